@@ -490,6 +490,7 @@ void Tmainform::Uebertragen(bool kopierend)
     TransferResult result;
     {
         const WaitCursor wait;
+        const msg::JobScope job;
         WindowHooks hooks(*this, *m_dateien);
         m_dateien->TransferStarted(space.totalBytes);
         result = ::Uebertragen(*m_collection, target, options, hooks);

@@ -94,4 +94,27 @@ void Beep()
     handler()->beep();
 }
 
+namespace {
+int& jobDepth()
+{
+    static int depth = 0; // the window's thread only
+    return depth;
+}
+} // namespace
+
+JobScope::JobScope()
+{
+    ++jobDepth();
+}
+
+JobScope::~JobScope()
+{
+    --jobDepth();
+}
+
+bool JobRunning()
+{
+    return jobDepth() > 0;
+}
+
 } // namespace msg

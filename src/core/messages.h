@@ -92,4 +92,17 @@ Reply Ask(const Message& message);
 bool InputBox(const QString& caption, const QString& prompt, QString& value);
 void Beep();
 
+// While a long job runs on the window's thread and lets the window work between its
+// steps, a box that only reports (an OK button, nothing to decide) must not hold the
+// job up: the window shows such boxes without waiting for their OK. Scopes nest.
+class JobScope
+{
+public:
+    JobScope();
+    ~JobScope();
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+};
+bool JobRunning();
+
 } // namespace msg

@@ -192,6 +192,8 @@ TEST_F(ListOps, RenameRules)
         {"a.txt", "A.txt", "A.txt", ""},
         {"A.txt", "../x.txt", "A.txt", "Ordnername enthält ungültige Zeichen!"},
         {"sub", "Unter", "Unter/s.txt", ""},
+        // An editor committed with the name it opened on renames nothing and says nothing.
+        {"b.txt", "b.txt", "b.txt", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " -> " + c.text);
@@ -216,6 +218,62 @@ TEST_F(ListOps, RenameRules)
     select({"b.txt"});
     view->RenameItem();
     EXPECT_FALSE(editing());
+}
+
+// The name typed into the editor renames the item the editor opened on, however the
+// items around it are marked, and a read-only file (hidden or not) is refused on every
+// way an edit starts: F2 and the slow second click.
+TEST_F(ListOps, RenameTakesTheEditedItemAndRefusesReadOnlyByItsBits)
+{
+    fixture::writeFile(tmp / ".ro", "ro");
+    ::chmod((tmp / ".ro").constData(), 0444);
+    view->SetDirectory(q(tmp.path()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto clickOn = [&](const char* name, Qt::KeyboardModifiers mods = {}) {
+        const QModelIndex index = view->ListModel()->index(row(QString::fromUtf8(name)), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, view->visualRect(index).center());
+    };
+    auto slowSecondClickOn = [&](const char* name) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        clickOn(name);
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // the view's delayed editing
+    };
+
+    // a.txt clicked, b.txt shift-clicked, then b.txt clicked again after a pause.
+    clickOn("a.txt");
+    clickOn("b.txt", Qt::ShiftModifier);
+    slowSecondClickOn("b.txt");
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("b.txt"));
+    editor->setText(QStringLiteral("B2.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(fixture::exists(tmp / "a.txt"));
+    EXPECT_TRUE(fixture::exists(tmp / "B2.txt"));
+    EXPECT_FALSE(fixture::exists(tmp / "b.txt"));
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+
+    // F2 on a range takes the focused item, not the first marked one.
+    clickOn("B2.txt");
+    clickOn("sub", Qt::ShiftModifier);
+    QTest::keyClick(view.get(), Qt::Key_F2);
+    ASSERT_TRUE(editing());
+    EXPECT_EQ(view->OldPath(), q(tmp / "sub"));
+    cancelEdit(*view);
+
+    const QString readOnly = QStringLiteral("Die Datei ist schreibgeschützt!");
+    for (const char* name : {"r.txt", ".ro"}) {
+        SCOPED_TRACE(name);
+        messages->shown.clear();
+        clickOn(name);
+        QTest::keyClick(view.get(), Qt::Key_F2);
+        EXPECT_FALSE(editing());
+        slowSecondClickOn(name);
+        EXPECT_FALSE(editing());
+        EXPECT_EQ(messages->texts(), (QStringList{readOnly, readOnly}));
+    }
+    ::chmod((tmp / ".ro").constData(), 0644);
 }
 
 // Shift+Del asks for each selected file and deletes it on Yes; it ends at the first

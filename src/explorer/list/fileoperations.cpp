@@ -225,13 +225,10 @@ void TQvFilelistView28::NewFolder()
 
 void TQvFilelistView28::RenameItem()
 {
-    const int row = FirstSelectedRow();
+    const int current = currentIndex().row();
+    const int row = current >= 0 && ItemSelected(current) ? current : FirstSelectedRow();
     if (row < 0)
         return;
-    if (m_readOnly || m_model->SubItem(row, 3).toUpper() == QLatin1String("R")) {
-        msg::WarningBox(SharedText(TStrKey::StrReadOnlyFile));
-        return;
-    }
     editCaption(row);
 }
 
@@ -247,32 +244,37 @@ void TQvFilelistView28::editCaption(int row)
 bool TQvFilelistView28::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     const bool starts = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
-    if (starts && !CanEdit())
+    // The name that is renamed is the one the editor opens on; while an editor is open,
+    // nothing may change which one that is.
+    if (starts && state() != QAbstractItemView::EditingState && !CanEdit(index.row()))
         return false;
     return QTreeView::edit(index, trigger, event);
 }
 
-bool TQvFilelistView28::CanEdit()
+bool TQvFilelistView28::CanEdit(int row)
 {
     if (m_readOnly || !m_shortCuts.Active(vaRename))
         return false;
-    const int row = FirstSelectedRow();
-    if (row < 0)
+    if (row < 0 || row >= m_model->EntryCount())
         return false;
-    m_oldPath = m_model->Path(row);
+    const TFileInfo entry = m_model->Entry(row);
+    if (entry.isParent() || entry.Kind == QLatin1String("drv"))
+        return false;
+    if (entry.Attributes & platform::AttrReadOnly) {
+        msg::WarningBox(SharedText(TStrKey::StrReadOnlyFile));
+        return false;
+    }
+    m_oldPath = entry.Path;
+    m_oldIsFolder = isFolderKind(entry.Kind);
     return true;
 }
 
 void TQvFilelistView28::Edit(const QString& text)
 {
-    if (!m_shortCuts.Active(vaRename))
+    if (!m_shortCuts.Active(vaRename) || m_oldPath.isEmpty())
         return;
     const WaitCursor wait;
-    const int row = FirstSelectedRow();
-    if (row < 0)
-        return;
     const QString dir = platform::parentPath(m_oldPath);
-    const QString kind = m_model->Entry(row).Kind;
     const QString renamed = dir + text;
     // A case-only change is a real rename here; the same name is none. A name that
     // would lead into another folder or name none is refused.
@@ -289,7 +291,7 @@ void TQvFilelistView28::Edit(const QString& text)
         }
     }
     UpdateFileList();
-    if (isFolderKind(kind) && m_dirTree) {
+    if (m_oldIsFolder && m_dirTree) {
         m_dirTree->ReloadTree();
         m_dirTree->OpenPath(dir);
     }

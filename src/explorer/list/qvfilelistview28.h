@@ -194,11 +194,14 @@ public:
     void ShowProperties();
     // Creates "Neuer Ordner" (or "Neuer Ordner(2)", ...) and starts editing its name.
     void NewFolder();
-    // Starts editing the selected item's name in place; refused for a read-only file.
+    // Starts editing the name of the focused item when it is marked, else of the first
+    // marked one; refused for a read-only file.
     void RenameItem();
-    // Asked before in-place editing starts; records OldPath when it may.
-    bool CanEdit();
-    // In-place editing ended with text: renames OldPath to text in its directory.
+    // Asked before in-place editing of row's caption starts, however it starts: refused
+    // (with a warning) for a read-only file. Records OldPath when it may.
+    bool CanEdit(int row);
+    // In-place editing ended with text: renames OldPath to text in its directory. The
+    // same name is no rename.
     void Edit(const QString& text);
     // Moves the selected items (not the parent item) to the trash.
     void DeleteItems();
@@ -349,6 +352,7 @@ private:
     bool m_popUpMenuEnabled = true;
     bool m_readOnly = false;
     QString m_oldPath;
+    bool m_oldIsFolder = false; // OldPath names a folder (the tree shows it too)
     bool m_rebuildAfterEdit = false;
     TQvFileListShortCuts m_shortCuts;
     TListItemColors m_itemColors;

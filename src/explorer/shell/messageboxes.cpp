@@ -33,6 +33,17 @@ msg::Reply MessageBoxes::show(const msg::Message& m)
     QString text = m.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (msg::JobRunning() && m.buttons == msg::Buttons::Ok && m.helpUrl.isEmpty()) {
+        // A running job waits for nobody's OK: the box stays until it is closed, the
+        // job goes on.
+        auto* report = new QMessageBox(iconFor(m.kind), m.title, text, QMessageBox::NoButton,
+                                       QApplication::activeWindow());
+        report->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        report->setAttribute(Qt::WA_DeleteOnClose);
+        report->setWindowModality(Qt::NonModal);
+        report->show();
+        return {msg::Answer::Ok, false};
+    }
     QMessageBox box(iconFor(m.kind), m.title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     QCheckBox* forAll = nullptr;
