@@ -41,6 +41,23 @@ QString driveName(char letter)
     return QString(QLatin1Char(letter)) + QLatin1Char(':');
 }
 
+QString autostartFolder()
+{
+    return configHome() + QStringLiteral("/autostart");
+}
+
+DesktopEntry autostartEntry(const QString& drive, const QString& url)
+{
+    DesktopEntry entry;
+    entry.name = QStringLiteral("Tobrin: Netzlaufwerk ") + drive;
+    entry.comment = QStringLiteral("Verbindet %1 bei der Anmeldung wieder").arg(url);
+    entry.exec = QStringLiteral("gio");
+    entry.arguments = {QStringLiteral("mount"), url};
+    entry.moreKeys = {{QStringLiteral("NoDisplay"), QStringLiteral("true")},
+                      {QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("true")}};
+    return entry;
+}
+
 // The value of key in a gvfs folder name's "key=value,key=value" part.
 QString gvfsField(const QString& folderName, const QString& key)
 {
@@ -191,25 +208,39 @@ QString autostartEntryPath(const QString& drive)
 
 QString autostartEntryText(const QString& drive, const QString& url)
 {
-    // The URL is one argument of the Exec key; the value escapes its backslashes.
-    QString argument = desktopExecArgument(url);
-    argument.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=Tobrin: Netzlaufwerk %1\n"
-                          "Comment=Verbindet %2 bei der Anmeldung wieder\n"
-                          "Exec=gio mount %3\n"
-                          "NoDisplay=true\n"
-                          "X-GNOME-Autostart-enabled=true\n")
-        .arg(drive,
-             QString(url)
-                 .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                 .replace(QLatin1Char('\n'), QStringLiteral("\\n")),
-             argument);
+    return desktopEntryText(autostartEntry(drive, url));
+}
+
+QString connectionProblem(const QString& drive, const QString& url, bool reconnect)
+{
+    if (!drive.isEmpty() && !driveLetter(drive))
+        return QStringLiteral("\u201E%1\u201C ist kein gültiger Laufwerksname. Bitte einen "
+                              "Buchstaben von A bis Z angeben, zum Beispiel \u201EX:\u201C.")
+            .arg(drive);
+    if (drive.isEmpty() && reconnect)
+        return QStringLiteral("Zum Wiederverbinden bei der Anmeldung braucht die Verbindung "
+                              "einen Laufwerksnamen (A: bis Z:).");
+    const QString trimmed = url.trimmed();
+    if (std::any_of(trimmed.begin(), trimmed.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("Der Pfad enthält einen Zeilenumbruch oder ein anderes "
+                              "Steuerzeichen. So kann er nicht verbunden werden.");
+    FileInfo folder;
+    if (reconnect && lstatPath(autostartFolder(), folder) && folder.isLink)
+        return QStringLiteral("Der Autostart-Ordner %1 ist ein symbolischer Link. Tobrin legt "
+                              "dort keinen Eintrag zum Wiederverbinden an.")
+            .arg(autostartFolder());
+    return QString();
 }
 
 bool connectShare(const QString& drive, const QString& url, bool reconnect, QString* error)
 {
+    const QString problem = connectionProblem(drive, url, reconnect);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     const QString target = uncToUrl(url.trimmed());
     if (!mountNetworkShare(target, error))
         return false;
@@ -218,13 +249,13 @@ bool connectShare(const QString& drive, const QString& url, bool reconnect, QStr
         return c.drive.compare(drive, Qt::CaseInsensitive) == 0;
     });
     if (driveLetter(drive)) {
-        connections.push_back({driveName(driveLetter(drive)), target});
+        const QString name = driveName(driveLetter(drive));
+        connections.push_back({name, target});
         saveConnections(connections);
         const QString entry = autostartEntryPath(drive);
         if (reconnect) {
-            makePath(configHome() + QStringLiteral("/autostart"));
-            writeFileAtomically(entry,
-                                autostartEntryText(driveName(driveLetter(drive)), target).toUtf8());
+            makePath(autostartFolder());
+            writeDesktopEntry(entry, autostartEntry(name, target), EntryFolder::NoLink);
         } else {
             removeFile(entry);
         }

@@ -56,14 +56,25 @@ bool gvfsNameMatches(const QString& folderName, const QString& url);
 // returned as it is.
 QString shareUrlForFolder(const QString& path);
 
-// The autostart entry that mounts url again at login.
+// The autostart entry that mounts url again at login. The text is empty for a URL
+// that no entry can hold (one with control characters).
 QString autostartEntryPath(const QString& drive);
 QString autostartEntryText(const QString& drive, const QString& url);
 
+// Why connecting url under drive cannot be done as asked, a German sentence for the
+// user; empty when it can. Refused are a drive name other than a letter A to Z (with
+// or without ":"), no drive name when the share is to be reconnected at logon, a path
+// holding a line break or another control character (it would add lines to the record
+// and to the autostart entry), and with reconnect an autostart folder that is a
+// symbolic link.
+QString connectionProblem(const QString& drive, const QString& url, bool reconnect);
+
 // Mounts url (a \\server\share path is made an smb:// URL) with gio and records it
 // under drive; an older connection of that drive name is replaced. With reconnect the
-// autostart entry is written, else an older one of the drive is removed. False with
-// gio's message when the mount fails; then nothing is recorded.
+// autostart entry is written (never through a symbolic link: a link of its name is
+// replaced, a linked autostart folder is refused), else an older one of the drive is
+// removed. False with connectionProblem's sentence before anything runs, or with gio's
+// message when the mount fails; then nothing is recorded.
 bool connectShare(const QString& drive, const QString& url, bool reconnect,
                   QString* error = nullptr);
 

@@ -234,12 +234,25 @@ std::vector<SendToEntry> sendToEntries(const QString& folder, const QString& loc
     return entries;
 }
 
-QStringList splitExec(const QString& exec)
+namespace {
+
+// One Exec argument with, for each of its characters, whether it stood in double quotes.
+struct ExecArgument
 {
-    QStringList args;
-    QString current;
+    QString text;
+    std::vector<bool> quoted;
+};
+
+std::vector<ExecArgument> parseExec(const QString& exec)
+{
+    std::vector<ExecArgument> args;
+    ExecArgument current;
     bool inArg = false;
     bool quoted = false;
+    const auto add = [&current](QChar c, bool q) {
+        current.text += c;
+        current.quoted.push_back(q);
+    };
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec[i];
         if (quoted) {
@@ -247,7 +260,7 @@ QStringList splitExec(const QString& exec)
                 const QChar e = exec[i + 1];
                 if (e == QLatin1Char('"') || e == QLatin1Char('`') || e == QLatin1Char('$') ||
                     e == QLatin1Char('\\')) {
-                    current += e;
+                    add(e, true);
                     ++i;
                     continue;
                 }
@@ -255,13 +268,13 @@ QStringList splitExec(const QString& exec)
             if (c == QLatin1Char('"'))
                 quoted = false;
             else
-                current += c;
+                add(c, true);
             continue;
         }
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
             if (inArg)
-                args.append(current);
-            current.clear();
+                args.push_back(std::move(current));
+            current = {};
             inArg = false;
             continue;
         }
@@ -269,56 +282,107 @@ QStringList splitExec(const QString& exec)
         if (c == QLatin1Char('"'))
             quoted = true;
         else
-            current += c;
+            add(c, false);
     }
     if (inArg)
-        args.append(current);
+        args.push_back(std::move(current));
     return args;
+}
+
+// A word the shell reads back as text exactly: in single quotes, a ' as '\''.
+QString shellQuoted(QString text)
+{
+    text.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// The files (paths or URIs) a field code stands for, as the text inside a quoted
+// argument: each quoted for the shell, separated by blanks. A quoted argument is most
+// often a script for "sh -c", which must read every name as a name.
+QString quotedList(const QStringList& items)
+{
+    QStringList out;
+    for (const QString& item : items)
+        out += shellQuoted(item);
+    return out.join(QLatin1Char(' '));
+}
+
+QStringList fileUris(const QStringList& files)
+{
+    QStringList out;
+    for (const QString& f : files)
+        out += QString::fromLatin1(fileUri(f));
+    return out;
+}
+
+} // namespace
+
+QStringList splitExec(const QString& exec)
+{
+    QStringList out;
+    for (const ExecArgument& a : parseExec(exec))
+        out += a.text;
+    return out;
 }
 
 std::vector<QStringList> execCommands(const QString& exec, const QStringList& files)
 {
-    const QStringList args = splitExec(exec);
+    const std::vector<ExecArgument> args = parseExec(exec);
     // Which file codes the line holds decides how often the program runs.
     bool single = false;
-    for (const QString& a : args)
-        single = single || a.contains(QLatin1String("%f")) || a.contains(QLatin1String("%u"));
+    for (const ExecArgument& a : args)
+        for (qsizetype i = 0; i + 1 < a.text.size(); ++i)
+            if (a.text[i] == QLatin1Char('%')) {
+                const QChar code = a.text[++i];
+                single = single || code == QLatin1Char('f') || code == QLatin1Char('u');
+            }
     const int runs = single && files.size() > 1 ? int(files.size()) : 1;
 
     std::vector<QStringList> commands;
     for (int run = 0; run < runs; ++run) {
         const QString one = files.isEmpty() ? QString() : files[single ? run : 0];
+        const QStringList oneList = one.isEmpty() ? QStringList() : QStringList{one};
         QStringList command;
-        for (const QString& a : args) {
-            if (a == QLatin1String("%F")) {
+        for (const ExecArgument& a : args) {
+            const bool quoted = std::find(a.quoted.begin(), a.quoted.end(), true) != a.quoted.end();
+            if (a.text == QLatin1String("%F") && !quoted) {
                 command += files;
                 continue;
             }
-            if (a == QLatin1String("%U")) {
-                for (const QString& f : files)
-                    command += QString::fromLatin1(fileUri(f));
+            if (a.text == QLatin1String("%U") && !quoted) {
+                command += fileUris(files);
                 continue;
             }
             QString out;
             bool onlyCodes = true;
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                if (a[i] != QLatin1Char('%') || i + 1 == a.size()) {
-                    out += a[i];
+            for (qsizetype i = 0; i < a.text.size(); ++i) {
+                if (a.text[i] != QLatin1Char('%') || i + 1 == a.text.size()) {
+                    out += a.text[i];
                     onlyCodes = false;
                     continue;
                 }
-                const QChar code = a[++i];
+                // A code in quotes stands in a shell script as often as not: the
+                // name goes in quoted for the shell, as GLib's launcher does it.
+                const bool inQuotes = a.quoted[size_t(i)] || a.quoted[size_t(i) + 1];
+                const QChar code = a.text[++i];
+                QStringList items;
                 if (code == QLatin1Char('%')) {
                     out += QLatin1Char('%');
                     onlyCodes = false;
-                } else if (code == QLatin1Char('f') || code == QLatin1Char('F')) {
-                    out += one;
-                    onlyCodes = onlyCodes && one.isEmpty();
-                } else if (code == QLatin1Char('u') || code == QLatin1Char('U')) {
-                    if (!one.isEmpty())
-                        out += QString::fromLatin1(fileUri(one));
-                    onlyCodes = onlyCodes && one.isEmpty();
+                    continue;
                 }
+                if (code == QLatin1Char('f'))
+                    items = oneList;
+                else if (code == QLatin1Char('F'))
+                    items = inQuotes ? files : oneList;
+                else if (code == QLatin1Char('u'))
+                    items = fileUris(oneList);
+                else if (code == QLatin1Char('U'))
+                    items = fileUris(inQuotes ? files : oneList);
+                else
+                    continue;
+                out += inQuotes ? quotedList(items) : items.join(QLatin1Char(' '));
+                onlyCodes = onlyCodes && items.isEmpty();
             }
             if (!(onlyCodes && out.isEmpty()))
                 command += out;

@@ -65,7 +65,9 @@ QStringList splitExec(const QString& exec);
 // one argument per file (path respectively file:// URI), %f and %u the one file; with
 // several files and %f or %u the program runs once per file. "%%" gives "%"; every
 // other field code is removed (and an argument that held nothing else goes). Without
-// a file field code the program runs once, without the files.
+// a file field code the program runs once, without the files. A field code inside
+// double quotes (sh -c "prog %f") gives each path or URI quoted for the shell, in
+// single quotes with ' as '\'', so that a script reads any name as that name.
 std::vector<QStringList> execCommands(const QString& exec, const QStringList& files);
 
 // Starts an Application entry's program for files, detached, in its Path= folder or

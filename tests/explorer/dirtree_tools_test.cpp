@@ -6,6 +6,7 @@
 #include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
 #include "platform/desktop.h"
+#include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "platform/netconnections.h"
 #include "testenv.h"
@@ -268,6 +269,44 @@ TEST_F(NetworkDrives, FailuresReachTheUserAndChangeNothing)
     QTimer::singleShot(0, &tree, [&tree] { tree.NetPathDialog()->Dialog()->reject(); });
     tree.ConnectNetworkDrive();
     EXPECT_EQ(record().size(), 1);
+}
+
+// A drive name or a path that could not be recorded is refused with a German message
+// before gio is asked: nothing mounted, nothing written.
+TEST_F(NetworkDrives, UnrecordableNamesAndPathsAreRefusedBeforeGio)
+{
+    const struct
+    {
+        QString drive;
+        QString path;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("../../x;touch P"), QStringLiteral("\\\\srv\\data"),
+         QStringLiteral("\u201E../../X;TOUCH P\u201C ist kein gültiger Laufwerksname. Bitte "
+                        "einen Buchstaben von A bis Z angeben, zum Beispiel \u201EX:\u201C.")},
+        {QStringLiteral("B:"), QStringLiteral("sftp://host/x\nExec=touch /tmp/PWNED\nX-A="),
+         QStringLiteral("Der Pfad enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. "
+                        "So kann er nicht verbunden werden.")},
+    };
+    for (const auto& c : cases) {
+        ScopedRecorder rec;
+        TQvDirTree21 tree;
+        tree.OpenPath(QStringLiteral("/"));
+        QTimer::singleShot(0, &tree, [&tree, &c] {
+            TNetPathDlg* dlg = tree.NetPathDialog();
+            dlg->DriveBox()->setEditText(c.drive);
+            dlg->PathEdit()->setText(c.path);
+            dlg->ReconnectBox()->setChecked(true);
+            dlg->Dialog()->accept();
+        });
+        tree.ConnectNetworkDrive();
+        EXPECT_EQ(rec->texts(), QStringList{c.message});
+        EXPECT_EQ(rec->shown.value(0).kind, msg::Kind::Error);
+        EXPECT_TRUE(record().isEmpty()) << qPrintable(record().join(u'|'));
+        EXPECT_TRUE(platform::netConnections().empty());
+        EXPECT_FALSE(platform::exists(platform::autostartEntryPath(c.drive)));
+        EXPECT_EQ(tree.SelectedPath(), QStringLiteral("/"));
+    }
 }
 
 TEST(NetPathDlg, TextsLayoutAndKeys)

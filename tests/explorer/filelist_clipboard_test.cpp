@@ -576,27 +576,52 @@ TEST_F(ListClipboard, NamesAndContentsToTheClipboard)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("content of b.txt"));
 }
 
-TEST_F(ListClipboard, DesktopShortcutReplacesAnOlderOne)
+TEST_F(ListClipboard, DesktopShortcutBesideAnOlderOne)
 {
     const QString desktop = platform::xdgUserDir(QStringLiteral("DESKTOP"));
     const QByteArray file = platform::encodeName(desktop) + "/Bericht.desktop";
+    const QByteArray old = "[Desktop Entry]\nType=Link\nName=alt\nURL=file:///old\n";
     fixture::makeDir(platform::encodeName(desktop));
-    fixture::writeFile(file, "[Desktop Entry]\nType=Link\nName=alt\nURL=file:///old\n");
+    fixture::writeFile(file, old);
     fixture::writeFile(tmp / "src/Bericht.doc", "doc");
+    // A link under the name of the shortcut: the file it points to must stay as it is.
+    const QByteArray planned = platform::encodeName(desktop) + "/Plan.desktop";
+    fixture::writeFile(tmp / "victim", "private");
+    ::chmod((tmp / "victim").constData(), 0600);
+    ASSERT_EQ(::symlink((tmp / "victim").constData(), planned.constData()), 0);
+    fixture::writeFile(tmp / "src/Plan.txt", "plan");
     source->UpdateFileList();
 
     select(*source, {"Bericht.doc"});
     source->SendToSpecial(3);
-    const QByteArray text = fixture::readFile(file);
+    EXPECT_EQ(fixture::readFile(file), old);
+    const QByteArray second = platform::encodeName(desktop) + "/Bericht (2).desktop";
+    const QByteArray text = fixture::readFile(second);
     EXPECT_TRUE(text.contains("Type=Link\n")) << text.constData();
     EXPECT_TRUE(text.contains("Name=Bericht\n")) << text.constData();
     EXPECT_TRUE(text.contains("URL=" + platform::fileUri(q(tmp / "src/Bericht.doc")) + "\n"));
-    EXPECT_FALSE(text.contains("alt"));
     struct stat st;
-    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    ASSERT_EQ(::stat(second.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    EXPECT_EQ(platform::readShortcut(platform::decodeName(file)).target,
+    EXPECT_EQ(platform::readShortcut(platform::decodeName(second)).target,
               q(tmp / "src/Bericht.doc"));
+    source->SendToSpecial(3);
+    EXPECT_TRUE(fixture::exists(platform::encodeName(desktop) + "/Bericht (3).desktop"));
+
+    select(*source, {"Plan.txt"});
+    source->SendToSpecial(3);
+    EXPECT_EQ(fixture::readFile(tmp / "victim"), "private");
+    ASSERT_EQ(::stat((tmp / "victim").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat(planned.constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(platform::readShortcut(
+                  platform::decodeName(platform::encodeName(desktop) + "/Plan (2).desktop"))
+                  .target,
+              q(tmp / "src/Plan.txt"));
+    for (const char* made :
+         {"/Bericht (2).desktop", "/Bericht (3).desktop", "/Plan.desktop", "/Plan (2).desktop"})
+        ::unlink((platform::encodeName(desktop) + made).constData());
 
     // A name that is not UTF-8 keeps its bytes in the file name and the URL.
     select(*source, {Latin1Name});

@@ -1,10 +1,75 @@
 #include "platform/desktop.h"
+#include "platform/namecodec.h"
 #include "platform/netconnections.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class EnvVar
+{
+public:
+    EnvVar(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvVar() { qputenv(m_name, m_old); }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
+
+// A stand-in gio that records each call as one line of NUL-terminated arguments, in a
+// configuration folder of the test's own.
+class NetConnect : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fixture::makeDir(m_tmp / "bin");
+        fixture::makeDir(m_config);
+        fixture::writeFile(m_tmp / "bin/gio", "#!/bin/sh\n"
+                                              "printf '%s\\0' \"$@\" >> \"$RECORD\"\n"
+                                              "echo >> \"$RECORD\"\n");
+        ::chmod((m_tmp / "bin/gio").constData(), 0755);
+    }
+    QList<QByteArray> calls() const
+    {
+        QList<QByteArray> out;
+        if (fixture::exists(m_tmp / "record"))
+            for (const QByteArray& line : fixture::readFile(m_tmp / "record").split('\n'))
+                if (!line.isEmpty())
+                    out.append(line);
+        return out;
+    }
+    // Waits up to ten seconds for a detached program's call.
+    QList<QByteArray> waitForCalls(int count) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (calls().size() < count && timer.elapsed() < 10000)
+            QThread::msleep(20);
+        return calls();
+    }
+
+    TempDir m_tmp;
+    QByteArray m_config = m_tmp / "config";
+    EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
+    EnvVar m_record{"RECORD", m_tmp / "record"};
+    EnvVar m_configHome{"XDG_CONFIG_HOME", m_tmp / "config"};
+};
+
+} // namespace
 
 TEST(NetConnections, DriveNamesProposedAfterTheHighest)
 {
@@ -77,4 +142,115 @@ TEST(NetConnections, AutostartEntryMountsTheShare)
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=gio mount smb://srv/a%%20b\n")))
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("\nX-GNOME-Autostart-enabled=true\n")));
+}
+
+// Names and paths that no record or autostart entry can hold are refused before gio
+// runs: nothing is mounted, nothing written.
+TEST_F(NetConnect, RefusedBeforeGioRuns)
+{
+    fixture::makeDir(m_tmp / "elsewhere");
+    const QString injected = QStringLiteral("sftp://host/x\nExec=touch ") +
+                             decodeName(m_tmp / "PWNED") + QStringLiteral("\nX-A=");
+    const struct
+    {
+        const char* drive;
+        QString url;
+        bool reconnect;
+        bool linkedAutostart; // autostart is a symbolic link to another folder
+        const char* said;
+    } cases[] = {
+        {"X:", injected, true, false, "Steuerzeichen"},
+        {"X:", injected, false, false, "Steuerzeichen"},
+        {"X:", QStringLiteral("smb://srv/a\rb"), true, false, "Steuerzeichen"},
+        {"X:", QStringLiteral("smb://srv/a\tb"), true, false, "Steuerzeichen"},
+        {"X:", QStringLiteral("smb://srv/a\x1b[2Jb"), false, false, "Steuerzeichen"},
+        {"X:", QStringLiteral("smb://srv/a\u0085b"), false, false, "Steuerzeichen"},
+        {"../../x;touch P", QStringLiteral("smb://srv/data"), true, false, "Laufwerksname"},
+        {"../../x;touch P", QStringLiteral("smb://srv/data"), false, false, "Laufwerksname"},
+        {"XY:", QStringLiteral("smb://srv/data"), true, false, "Laufwerksname"},
+        {"", QStringLiteral("smb://srv/data"), true, false, "Laufwerksnamen"},
+        {"X:", QStringLiteral("smb://srv/data"), true, true, "symbolischer Link"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.drive) + " " + c.url.toStdString();
+        if (c.linkedAutostart)
+            ASSERT_EQ(
+                ::symlink((m_tmp / "elsewhere").constData(), (m_config + "/autostart").constData()),
+                0);
+        QString error;
+        EXPECT_FALSE(connectShare(QString::fromUtf8(c.drive), c.url, c.reconnect, &error)) << label;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.said)))
+            << label << ": " << qPrintable(error);
+        EXPECT_TRUE(calls().isEmpty()) << label;
+        EXPECT_EQ(fixture::names(m_config),
+                  c.linkedAutostart ? QList<QByteArray>{"autostart"} : QList<QByteArray>{})
+            << label;
+        EXPECT_TRUE(fixture::names(m_tmp / "elsewhere").isEmpty()) << label;
+        ::unlink((m_config + "/autostart").constData());
+    }
+    // The entry writer itself cannot be made to add a line.
+    EXPECT_TRUE(autostartEntryText(QStringLiteral("X:"), injected).isEmpty());
+    EXPECT_FALSE(fixture::exists(m_tmp / "PWNED"));
+}
+
+// Any other path is one argument of gio mount, whatever it holds: the entry passes the
+// validator, and launching it runs gio mount with exactly that path and nothing else.
+// A link planted under the entry's name is replaced; the file it points to stays.
+TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
+{
+    const QByteArray pwned = m_tmp / "PWNED";
+    const QString urls[] = {
+        QStringLiteral("smb://srv/a%20b"),
+        QStringLiteral("sftp://host/a\"b $(touch ") + decodeName(pwned) +
+            QStringLiteral(") `touch ") + decodeName(pwned) +
+            QStringLiteral("` 'y' %f %%u ;touch ") + decodeName(pwned) +
+            QStringLiteral(" \\z\\\" \\"),
+        QStringLiteral("\\\\srv\\it's $(touch ") + decodeName(pwned) + QStringLiteral(")"),
+    };
+    const bool haveValidator = std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0;
+    const bool haveGio = ::access("/usr/bin/gio", X_OK) == 0;
+    const QByteArray entry = encodeName(autostartEntryPath(QStringLiteral("X:")));
+    fixture::makeDir(m_config + "/autostart");
+    fixture::writeFile(m_tmp / "victim", "mine");
+    ::chmod((m_tmp / "victim").constData(), 0600);
+    ASSERT_EQ(::symlink((m_tmp / "victim").constData(), entry.constData()), 0);
+
+    for (const QString& url : urls) {
+        ::unlink((m_tmp / "record").constData());
+        QString error;
+        ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, &error)) << qPrintable(error);
+        const QString target = uncToUrl(url);
+        const QByteArray mount = "mount" + QByteArray(1, '\0') + target.toUtf8() + '\0';
+        EXPECT_EQ(calls(), QList<QByteArray>{mount});
+        struct stat st;
+        ASSERT_EQ(::lstat(entry.constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_EQ(fixture::readFile(entry),
+                  autostartEntryText(QStringLiteral("X:"), target).toUtf8());
+        ASSERT_EQ(netConnections().size(), 1u);
+        EXPECT_EQ(netConnections()[0].url, target);
+
+        if (haveValidator) {
+            const QByteArray command =
+                "desktop-file-validate '" + entry + "' > '" + (m_tmp / "validate.log") + "' 2>&1";
+            EXPECT_EQ(std::system(command.constData()), 0)
+                << qPrintable(url) << "\n"
+                << fixture::readFile(m_tmp / "validate.log").constData();
+        }
+        if (haveGio) {
+            const QByteArray command =
+                "/usr/bin/gio launch '" + entry + "' > '" + (m_tmp / "launch.log") + "' 2>&1";
+            EXPECT_EQ(std::system(command.constData()), 0)
+                << fixture::readFile(m_tmp / "launch.log").constData();
+            const QList<QByteArray> launched = waitForCalls(2);
+            ASSERT_EQ(launched.size(), 2) << qPrintable(url);
+            EXPECT_EQ(launched[1], mount);
+        }
+        EXPECT_FALSE(fixture::exists(pwned)) << qPrintable(url);
+    }
+    EXPECT_EQ(fixture::readFile(m_tmp / "victim"), "mine");
+    struct stat victim;
+    ASSERT_EQ(::stat((m_tmp / "victim").constData(), &victim), 0);
+    EXPECT_EQ(victim.st_mode & 07777, 0600u);
 }

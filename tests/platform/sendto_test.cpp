@@ -3,7 +3,10 @@
 #include "platform/sendto.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -112,10 +115,75 @@ TEST(SendTo, ExecFieldCodes)
         {"\"/opt/my prog/run\" \"say \\\"hi\\\"\" 'x' %f",
          {two[0]},
          {{"/opt/my prog/run", "say \"hi\"", "'x'", two[0]}}},
+        // A code inside quotes is most often part of a shell script: each name in single
+        // quotes, a quote in it as '\''.
+        {"sh -c \"prog %F --\"",
+         {two[0], q("/tmp/it's")},
+         {{"sh", "-c", "prog '/tmp/a b.txt' '/tmp/it'\\''s' --"}}},
+        {"sh -c \"prog %u\"", {two[0]}, {{"sh", "-c", "prog 'file:///tmp/a%20b.txt'"}}},
         // No file code: once, without the files.
         {"prog --new-window", two, {{"prog", "--new-window"}}},
         {"prog %F", {}, {{"prog"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(execCommands(QString::fromUtf8(c.exec), c.files), c.commands) << c.exec;
+}
+
+// File names that are shell code run nothing: a field code in a quoted "sh -c" script
+// gives the name quoted for the shell, and a plain program gets it as one argument.
+// Either way the program receives the exact path.
+TEST(SendTo, HostileNamesReachTheProgramAsTheyAre)
+{
+    TempDir dir;
+    fixture::makeDir(dir / "files");
+    const QByteArray out = dir / "out";
+    // Records its arguments, each ended by a NUL, and only then shows the record.
+    const QByteArray recorder = dir / "rec";
+    fixture::writeFile(recorder, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + out + ".tmp'\nmv '" +
+                                     out + ".tmp' '" + out + "'\n");
+    ::chmod(recorder.constData(), 0755);
+    const QByteArray names[] = {
+        "$(id>PWNED).txt", "`id>PWNED`.txt",  "it's $(id>PWNED).txt",  "a\"b\";id>PWNED;\".txt",
+        "x\n$(id>PWNED)",  "a\\'$(id>PWNED)", "\xe4$(id>PWNED)%f.txt",
+    };
+    const QByteArray execs[] = {
+        "sh -c \"" + recorder + " %f\"",
+        "bash -c \"" + recorder + " %f\"",
+        "sh -c \"" + recorder + " %F\"", // with two files: both in one script
+        recorder + " %f",
+        recorder + " %F",
+    };
+    for (const QByteArray& exec : execs) {
+        Shortcut s;
+        s.kind = Shortcut::Application;
+        s.exec = QString::fromUtf8(exec);
+        for (const QByteArray& name : names) {
+            QList<QByteArray> paths = {dir / "files/" + name};
+            if (exec.contains("%F"))
+                paths.append(dir / "files/second " + name);
+            QStringList files;
+            QByteArray expected;
+            for (const QByteArray& path : paths) {
+                fixture::writeFile(path, "x");
+                files.append(q(path));
+                expected += path + '\0';
+            }
+            ::unlink(out.constData());
+            QString error;
+            ASSERT_TRUE(startApplication(s, files, q(dir / "files"), &error))
+                << exec.constData() << ": " << error.toStdString();
+            QElapsedTimer timer;
+            timer.start();
+            while (!fixture::exists(out) && timer.elapsed() < 10000)
+                QThread::msleep(10);
+            ASSERT_TRUE(fixture::exists(out)) << exec.constData() << " | " << name.constData();
+            EXPECT_EQ(fixture::readFile(out).toStdString(), expected.toStdString())
+                << exec.constData() << " | " << name.constData();
+            EXPECT_FALSE(fixture::exists(dir / "files/PWNED"))
+                << exec.constData() << " | " << name.constData();
+            ::unlink((dir / "files/PWNED").constData());
+            for (const QByteArray& path : paths)
+                ::unlink(path.constData());
+        }
+    }
 }

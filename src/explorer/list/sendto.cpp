@@ -237,8 +237,8 @@ void TQvFilelistView28::CreateDesktopShortcut()
     if (ok) {
         if (!platform::isDirectory(desktop))
             platform::makePath(desktop);
-        ok = platform::writeDesktopEntry(AddBackslash(desktop) + name + QStringLiteral(".desktop"),
-                                         entry);
+        // Beside an entry of that name, never over it or through a link there.
+        ok = platform::createDesktopEntry(desktop, name, entry);
     }
     if (!ok)
         msg::ErrorBox(SharedText(TStrKey::StrShortcutFailed));

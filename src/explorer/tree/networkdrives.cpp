@@ -80,6 +80,13 @@ void TQvDirTree21::ConnectNetworkDrive()
     if (!m_netPathDlg->Execute())
         return;
     const QString drive = m_netPathDlg->NetDrive.trimmed().toUpper();
+    // A name or path we could not record is refused before gio mounts anything.
+    const QString problem =
+        platform::connectionProblem(drive, m_netPathDlg->NetPath, m_netPathDlg->Reconnect);
+    if (!problem.isEmpty()) {
+        msg::ErrorBox(problem);
+        return;
+    }
     if (ConnectNetDrive(drive, m_netPathDlg->NetPath, true, m_netPathDlg->Reconnect) != 0)
         return;
     ReloadTree();
