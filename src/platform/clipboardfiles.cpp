@@ -267,6 +267,7 @@ void setClipboardPathsText(const QStringList& paths)
     text.chop(1); // lines between the paths, none after the last
     data->setData(PlainType, text);
     data->setData(Utf8PlainType, text);
+    data->setData(OwnerType, ownerId());
     cb->setMimeData(data);
 }
 
@@ -299,6 +300,7 @@ ClipboardContents setClipboardFileContents(const QString& path)
             text = QString::fromLatin1(bytes);
         data->setText(text);
     }
+    data->setData(OwnerType, ownerId());
     cb->setMimeData(data);
     return ClipboardContents::Placed;
 }

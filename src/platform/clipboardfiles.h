@@ -64,7 +64,8 @@ ClipboardFiles clipboardFiles();
 // cut or copy remembered here. True where there is no clipboard at all.
 bool clipboardHolds(const QStringList& paths);
 
-// Texts and file contents to the clipboard.
+// Texts and file contents to the clipboard. Like a file list, they are marked as
+// placed by this process (clipboardHolds).
 enum class ClipboardContents
 {
     Placed,

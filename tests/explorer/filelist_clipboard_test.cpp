@@ -267,7 +267,8 @@ TEST_F(ListClipboard, FilesFromOtherProgramsMoveOnlyWhenCut)
 
 // A cut or copy here is pending until another program puts something else on the
 // clipboard: from then on the clipboard's content is pasted. A clipboard manager that
-// took over the same files keeps the pending cut.
+// took over the same files keeps the pending cut, and so does text this program put
+// there.
 TEST_F(ListClipboard, NewerClipboardOfAnotherProgramWinsOverThePendingList)
 {
     const QByteArray a = platform::fileUri(q(tmp / "src/a.txt"));
@@ -287,6 +288,7 @@ TEST_F(ListClipboard, NewerClipboardOfAnotherProgramWinsOverThePendingList)
          false},
         {"text copied elsewhere", "text/plain", "just text", {}, false},
         {"the same file, taken over", "text/uri-list", a + "\r\n", {"a.txt"}, true},
+        {"names copied as text here", nullptr, {}, {"a.txt"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,9 +297,13 @@ TEST_F(ListClipboard, NewerClipboardOfAnotherProgramWinsOverThePendingList)
         SetUp();
         select(*source, {"a.txt"});
         source->CutCopy(opMove);
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(c.format), c.data);
-        QApplication::clipboard()->setMimeData(data);
+        if (c.format) {
+            auto* data = new QMimeData;
+            data->setData(QString::fromLatin1(c.format), c.data);
+            QApplication::clipboard()->setMimeData(data);
+        } else {
+            platform::setClipboardPathsText({q(tmp / "src/b.txt")});
+        }
 
         source->SetDirectory(q(tmp / "dst"));
         source->PasteFiles();
