@@ -27,8 +27,9 @@ QString q(const QByteArray& bytes)
     return platform::decodeName(bytes);
 }
 
-// `tobrin transfer args` with input on standard input; its exit code.
-int transfer(const QList<QByteArray>& args, const QByteArray& input)
+// `tobrin transfer args` with input on standard input; its exit code, and what it
+// wrote to standard error in *errText.
+int transfer(const QList<QByteArray>& args, const QByteArray& input, QByteArray* errText = nullptr)
 {
     const int in = ::memfd_create("in", 0);
     const int out = ::memfd_create("out", 0);
@@ -39,6 +40,14 @@ int transfer(const QList<QByteArray>& args, const QByteArray& input)
     bool handled = false;
     const int rc = runCommandLine(QList<QByteArray>{"transfer"} + args,
                                   CommandLineIo{in, out, err, {}}, handled);
+    if (errText) {
+        errText->clear();
+        char buffer[4096];
+        ssize_t n;
+        ::lseek(err, 0, SEEK_SET);
+        while ((n = ::read(err, buffer, sizeof buffer)) > 0)
+            errText->append(buffer, n);
+    }
     for (const int fd : {in, out, err})
         ::close(fd);
     return rc;
@@ -188,7 +197,9 @@ TEST_F(HostilePaths, PastedDotDotFolderLeavesTheTargetsParentAlone)
 TEST_F(HostilePaths, TransferOfANulLineMovesNothing)
 {
     const QByteArray line = "\"" + tmp / "src/a.txt\\x00/x/name.doc\"\n";
-    EXPECT_EQ(transfer({"--move", tmp / "dst"}, line), 1);
+    QByteArray err;
+    EXPECT_EQ(transfer({"--move", tmp / "dst"}, line, &err), 1);
+    EXPECT_TRUE(err.endsWith(": Pfad mit einem NUL-Zeichen\n")) << err.toStdString();
     EXPECT_FALSE(fixture::exists(tmp / "dst/name.doc"));
     EXPECT_EQ(fixture::readFile(tmp / "src/a.txt"), "a");
 }
