@@ -302,8 +302,9 @@ QStringList readList(const CommandLineIo& io, bool nul)
 {
     const QByteArray data = readAll(io.in);
     // Lines are taken as they are (or as the quoted path of a list file): one that is
-    // not an absolute path fails in the transfer and stays listed, rather than naming a
-    // file of the current directory.
+    // no plain absolute path (relative, with empty, "." or ".." steps, or with a NUL
+    // from the \x00 escape) fails in the transfer and stays listed, rather than naming
+    // a file of the current directory or another file than it says.
     if (!nul)
         return parseListFile(data);
     QStringList lines;

@@ -3,8 +3,8 @@
 #include "core/collectionlist.h"
 #include "core/listfile.h"
 #include "core/messages.h"
+#include "platform/clipboardfiles.h"
 #include "platform/filesystem.h"
-#include "platform/namecodec.h"
 #include "platform/wholefile.h"
 
 #include <QAction>
@@ -23,22 +23,12 @@
 
 namespace {
 
-// The local paths of a text/uri-list, byte for byte: "file://[host]/path" with the path
-// percent-decoded to the name's bytes.
-QStringList localPaths(const QByteArray& uriList)
+// The files of a drop's text/uri-list (see platform/clipboardfiles.h), byte for byte.
+platform::ClipboardFiles droppedFiles(const QMimeData* data)
 {
-    QStringList paths;
-    for (QByteArray line : uriList.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith('#') || !line.startsWith("file://"))
-            continue;
-        const qsizetype slash = line.indexOf('/', 7); // after an optional host
-        if (slash < 0)
-            continue;
-        paths.append(platform::decodeName(QByteArray::fromPercentEncoding(line.mid(slash))));
-    }
-    return paths;
+    if (!data || !data->hasFormat(QStringLiteral("text/uri-list")))
+        return {};
+    return platform::readFileList(data);
 }
 
 } // namespace
@@ -211,10 +201,13 @@ void Tdateien::removeMarked()
 
 int Tdateien::DropFiles(const QMimeData* data)
 {
-    if (!data || !data->hasFormat(QStringLiteral("text/uri-list")))
+    const platform::ClipboardFiles dropped = droppedFiles(data);
+    if (!dropped.refused.isEmpty()) {
+        msg::ErrorBox(dropped.refusalText());
         return 0;
+    }
     QStringList files;
-    for (const QString& path : localPaths(data->data(QStringLiteral("text/uri-list")))) {
+    for (const QString& path : dropped.paths) {
         platform::FileInfo info;
         if (platform::statPath(path, info) && !info.isDir())
             files.append(path);
@@ -232,8 +225,9 @@ bool Tdateien::acceptsDrop(const QDropEvent* event) const
     const QObject* source = event->source();
     if (source && (source == m_liste || source == m_liste->viewport()))
         return false;
-    return event->mimeData()->hasFormat(QStringLiteral("text/uri-list")) &&
-           !localPaths(event->mimeData()->data(QStringLiteral("text/uri-list"))).isEmpty();
+    // A refused list is taken too, so that the drop can say why nothing came.
+    const platform::ClipboardFiles dropped = droppedFiles(event->mimeData());
+    return !dropped.paths.isEmpty() || !dropped.refused.isEmpty();
 }
 
 void Tdateien::dragEnterEvent(QDragEnterEvent* event)

@@ -43,7 +43,9 @@ public:
     bool SaveList(const QString& path);
     int LoadList(const QString& path);
     // Appends the regular files (links followed) that a drop's text/uri-list names;
-    // folders and what is not there are left out. Returns how many lines came.
+    // folders and what is not there are left out. Returns how many lines came. A list
+    // with a refused path (platform::ClipboardFiles::refused) adds nothing and says so
+    // in an error box.
     int DropFiles(const QMimeData* data);
     // Asks for a list file's path (save: a new name); empty when cancelled. Replaceable
     // so that tests need no dialog.

@@ -15,6 +15,10 @@
 // "/", so a quoted line can never be mistaken for one, and every ordinary line reads as
 // itself. A line that begins with a quote but is not a well-formed quoted path is taken
 // as it is. Reading back what was written gives every path exactly, byte for byte.
+//
+// Reading checks nothing: a line that is no plain absolute path (a relative one, one
+// with "." or ".." steps, or a NUL from "\x00") is read as it is, stays listed and is
+// refused by the transfer (see isTransferableLine), never shortened into another path.
 
 // One path as its line, without the line end.
 QByteArray listFileLine(const QString& path);

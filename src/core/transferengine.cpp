@@ -5,6 +5,7 @@
 #include "platform/filecopy.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
+#include "platform/plainpath.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -82,6 +83,8 @@ private:
 
 QString invalidLineReason(const QString& line)
 {
+    if (line.contains(QChar(u'\0')))
+        return QStringLiteral("Pfad mit einem NUL-Zeichen");
     return line.startsWith(QLatin1Char('/'))
                ? QStringLiteral("Pfad mit leeren, \".\"- oder \"..\"-Schritten")
                : QStringLiteral("Kein absoluter Pfad");
@@ -117,6 +120,9 @@ SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, boo
     bool lastFolderRenames = false;
     for (int i = 0, n = list.count(); i < n; ++i) {
         const QString& line = list.line(i);
+        // The transfer refuses such a line without reading it.
+        if (!isTransferableLine(line))
+            continue;
         if (sameFsKnown) {
             const QStringView folder = QStringView(line).left(line.lastIndexOf(QLatin1Char('/')) + 1);
             if (folder.isEmpty())
@@ -145,13 +151,7 @@ SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, boo
 
 bool isTransferableLine(const QString& line)
 {
-    if (!line.startsWith(QLatin1Char('/')) || line.size() < 2)
-        return false;
-    const QStringView rest = QStringView(line).mid(1);
-    for (const QStringView step : rest.tokenize(QLatin1Char('/')))
-        if (step.isEmpty() || step == QLatin1String(".") || step == QLatin1String(".."))
-            return false;
-    return true;
+    return line.size() > 1 && platform::isPlainAbsolutePath(line);
 }
 
 QString transferTargetPath(const QString& source, const QString& target, bool keepStructure)

@@ -81,9 +81,10 @@ struct SpaceCheck
 // the copy fails and the link stays.
 SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, bool move = false);
 
-// Whether a line can be transferred at all: an absolute path without empty, "." or ".."
-// steps (collected lines never have them; with them, two lines could name one target,
-// or a line could lead out of it).
+// Whether a line can be transferred at all: an absolute path other than "/" in the
+// plain form of platform::isPlainAbsolutePath, without empty, "." or ".." steps and
+// without a NUL (collected lines never have them; with them, two lines could name one
+// target, a line could lead out of it, or name another file than its name says).
 bool isTransferableLine(const QString& line);
 
 // Where a source lands: target + the source's path without its leading "/" with

@@ -1,6 +1,7 @@
 #include "clipboardfiles.h"
 
 #include "namecodec.h"
+#include "plainpath.h"
 #include "wholefile.h"
 
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <cctype>
+#include <cerrno>
 #include <unistd.h>
 
 namespace platform {
@@ -47,16 +49,68 @@ QByteArray joinedPaths(const QStringList& paths)
     return out;
 }
 
-QStringList pathsOfUriLines(const QList<QByteArray>& lines)
+// The path a file:// URI names, as it is spelt; empty for any other URI.
+QString spelledPath(const QByteArray& uri)
+{
+    if (uri.size() < 8 || qstrnicmp(uri.constData(), "file:", 5) != 0)
+        return {};
+    QByteArray rest = uri.mid(5);
+    if (rest.startsWith("//")) {
+        const qsizetype slash = rest.indexOf('/', 2);
+        if (slash < 0)
+            return {};
+        const QByteArray host = rest.mid(2, slash - 2);
+        if (!host.isEmpty() && host != "localhost" && host != localHostName())
+            return {};
+        rest = rest.mid(slash);
+    }
+    if (!rest.startsWith('/'))
+        return {};
+    // A fragment or query has no place in a file path; a literal "#" or "?" in a name
+    // arrives percent-encoded.
+    const qsizetype cut = rest.indexOf('#');
+    if (cut >= 0)
+        rest.truncate(cut);
+    return decodeName(QByteArray::fromPercentEncoding(rest));
+}
+
+// path without the one trailing slash a folder's URI may have.
+QString withoutFolderSlash(const QString& path)
+{
+    return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+// A refused entry as the message shows it: control characters percent-encoded, so
+// that a NUL or a line break inside stays visible.
+QString shownEntry(const QByteArray& entry)
+{
+    QByteArray shown;
+    for (const char c : entry) {
+        if (uchar(c) < 0x20 || c == 0x7F)
+            shown += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+        else
+            shown += c;
+    }
+    return decodeName(shown);
+}
+
+// The local paths of URI lines; the others are left out. A path that is not plain
+// (see plainpath.h) refuses the whole list: refused then holds its line.
+QStringList pathsOfUriLines(const QList<QByteArray>& lines, QString& refused)
 {
     QStringList paths;
     for (QByteArray line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QString path = pathFromUri(line);
-        if (!path.isEmpty())
-            paths.append(path);
+        const QString path = withoutFolderSlash(spelledPath(line));
+        if (path.isEmpty())
+            continue;
+        if (!isPlainAbsolutePath(path)) {
+            refused = shownEntry(line);
+            return {};
+        }
+        paths.append(path);
     }
     return paths;
 }
@@ -99,26 +153,16 @@ QByteArray fileUri(const QString& path)
 
 QString pathFromUri(const QByteArray& uri)
 {
-    if (uri.size() < 8 || qstrnicmp(uri.constData(), "file:", 5) != 0)
-        return {};
-    QByteArray rest = uri.mid(5);
-    if (rest.startsWith("//")) {
-        const qsizetype slash = rest.indexOf('/', 2);
-        if (slash < 0)
-            return {};
-        const QByteArray host = rest.mid(2, slash - 2);
-        if (!host.isEmpty() && host != "localhost" && host != localHostName())
-            return {};
-        rest = rest.mid(slash);
-    }
-    if (!rest.startsWith('/'))
-        return {};
-    // A fragment or query has no place in a file path; a literal "#" or "?" in a name
-    // arrives percent-encoded.
-    const qsizetype cut = rest.indexOf('#');
-    if (cut >= 0)
-        rest.truncate(cut);
-    return decodeName(QByteArray::fromPercentEncoding(rest));
+    const QString path = spelledPath(uri);
+    return isPlainAbsolutePath(withoutFolderSlash(path)) ? path : QString();
+}
+
+QString ClipboardFiles::refusalText() const
+{
+    return QStringLiteral("Es wurde nichts eingefügt: ein Pfad mit leeren, \".\"- oder "
+                          "\"..\"-Schritten oder mit einem NUL-Zeichen wird nicht "
+                          "angenommen.\r%1")
+        .arg(refused);
 }
 
 void setFileListData(QMimeData& data, const QStringList& paths, bool cut)
@@ -175,12 +219,12 @@ ClipboardFiles readFileList(const QMimeData* data)
             const QByteArray action = lines.takeFirst().trimmed();
             files.marked = action == "cut" || action == "copy";
             files.cut = action == "cut";
-            files.paths = pathsOfUriLines(lines);
-            if (!files.paths.isEmpty())
+            files.paths = pathsOfUriLines(lines, files.refused);
+            if (!files.paths.isEmpty() || !files.refused.isEmpty())
                 return files;
         }
     }
-    files.paths = pathsOfUriLines(data->data(UriListType).split('\n'));
+    files.paths = pathsOfUriLines(data->data(UriListType).split('\n'), files.refused);
     files.marked = data->hasFormat(KdeCutType);
     files.cut = data->data(KdeCutType).trimmed() == "1";
     return files;
@@ -204,6 +248,15 @@ ClipboardFiles clipboardFiles()
     return cb ? readFileList(cb->mimeData()) : ClipboardFiles();
 }
 
+bool clipboardHolds(const QStringList& paths)
+{
+    const QClipboard* cb = clipboard();
+    if (!cb)
+        return true;
+    const ClipboardFiles files = readFileList(cb->mimeData());
+    return files.ours || files.paths == paths;
+}
+
 void setClipboardPathsText(const QStringList& paths)
 {
     QClipboard* cb = clipboard();
@@ -214,15 +267,18 @@ void setClipboardPathsText(const QStringList& paths)
     text.chop(1); // lines between the paths, none after the last
     data->setData(PlainType, text);
     data->setData(Utf8PlainType, text);
+    data->setData(OwnerType, ownerId());
     cb->setMimeData(data);
 }
 
-bool setClipboardFileContents(const QString& path)
+ClipboardContents setClipboardFileContents(const QString& path)
 {
     QClipboard* cb = clipboard();
     QByteArray bytes;
-    if (!cb || !readWholeFile(path, bytes))
-        return false;
+    if (!cb)
+        return ClipboardContents::Unreadable;
+    if (!readWholeFile(path, bytes, MaxClipboardFileBytes))
+        return errno == EFBIG ? ClipboardContents::TooLarge : ClipboardContents::Unreadable;
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot > 0 ? name.mid(dot + 1).toLower() : QString();
@@ -244,8 +300,9 @@ bool setClipboardFileContents(const QString& path)
             text = QString::fromLatin1(bytes);
         data->setText(text);
     }
+    data->setData(OwnerType, ownerId());
     cb->setMimeData(data);
-    return true;
+    return ClipboardContents::Placed;
 }
 
 QString rtfToPlainText(const QByteArray& rtf)

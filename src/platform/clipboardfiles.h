@@ -13,7 +13,9 @@ class QMimeData;
 //   application/x-kde-cutselection  "1" when the files were cut (KDE)
 //   text/plain                      the paths, one per line
 // A URI carries the name's bytes percent-encoded, so a name that is not UTF-8 comes
-// back as the same bytes (see namecodec.h).
+// back as the same bytes (see namecodec.h). A path read from a URI must be plain (see
+// plainpath.h) but for one trailing slash of a folder; a path with an empty, "." or
+// ".." step or a NUL is never shortened into another one, it is refused.
 namespace platform {
 
 struct ClipboardFiles
@@ -22,12 +24,19 @@ struct ClipboardFiles
     bool cut = false;    // the files were cut: a paste moves them
     bool marked = false; // the content says "copy" or "cut" at all
     bool ours = false;   // placed by this process
+    // The first entry whose path is refused, as it was given (control characters
+    // percent-encoded); paths is empty then: such content is taken as a whole or not
+    // at all.
+    QString refused;
+    // The German message that nothing was pasted because of refused.
+    QString refusalText() const;
 };
 
 // file:///... for an absolute path, every byte outside the unreserved characters and
 // "/" percent-encoded.
 QByteArray fileUri(const QString& path);
-// The path of a file:// URI (host empty, "localhost" or this machine), else empty.
+// The path of a file:// URI (host empty, "localhost" or this machine), a folder's
+// trailing slash kept, else empty; empty too when the path is refused.
 QString pathFromUri(const QByteArray& uri);
 
 // Fills data with the file list in every form above (cut sets the cut marks).
@@ -39,8 +48,9 @@ QMimeData* fileListMimeData(const QStringList& paths, bool cut);
 bool hasFileList(const QMimeData* data);
 // The file list of data: GNOME's form first (it says copy or cut), else the URI
 // list with KDE's cut mark, else the plain text form older Nautilus versions write
-// ("x-special/nautilus-clipboard", then "copy" or "cut" and the URIs). Entries that
-// are no local file URIs are left out.
+// ("x-special/nautilus-clipboard", then "copy" or "cut" and the URIs), each without a
+// folder's trailing slash. Entries that are no local file URIs are left out; one whose
+// path is refused refuses the whole content (see ClipboardFiles::refused).
 ClipboardFiles readFileList(const QMimeData* data);
 
 // The system clipboard. The clipboard owns what it is given; on X11 its content lives
@@ -48,15 +58,31 @@ ClipboardFiles readFileList(const QMimeData* data);
 void setClipboardFiles(const QStringList& paths, bool cut);
 bool clipboardHasFiles();
 ClipboardFiles clipboardFiles();
+// Whether the clipboard still holds what this process put there: content it placed,
+// or the file list paths itself (a clipboard manager may have taken it over). False
+// once another program has put anything else there, whose content then wins over a
+// cut or copy remembered here. True where there is no clipboard at all.
+bool clipboardHolds(const QStringList& paths);
 
-// Texts and file contents to the clipboard.
+// Texts and file contents to the clipboard. Like a file list, they are marked as
+// placed by this process (clipboardHolds).
+enum class ClipboardContents
+{
+    Placed,
+    Unreadable, // no clipboard, or the file cannot be read
+    TooLarge,   // above MaxClipboardFileBytes: nothing was placed
+};
+// The most a file may hold to go on the clipboard. Files are read only up to this
+// limit, never as a whole first.
+constexpr qint64 MaxClipboardFileBytes = 16 * 1024 * 1024;
 // The paths one per line as plain text (names kept byte for byte).
 void setClipboardPathsText(const QStringList& paths);
 // The contents of a file: pictures (.bmp .gif .jpg .jpeg .tif .tiff .png .wmf .ico)
 // as an image, RTF as rich text plus its plain text, anything else as text (UTF-8,
 // else Latin-1). A picture the image readers cannot decode goes on the clipboard
-// under its own MIME type, as the file's bytes. False when the file cannot be read.
-bool setClipboardFileContents(const QString& path);
+// under its own MIME type, as the file's bytes. A larger file than
+// MaxClipboardFileBytes is refused; the clipboard keeps its content then.
+ClipboardContents setClipboardFileContents(const QString& path);
 
 // The plain text of an RTF document: paragraphs become line breaks, destinations
 // (font and colour tables, pictures, ...) are skipped, \'hh is read as Windows-1252

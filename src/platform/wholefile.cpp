@@ -4,6 +4,7 @@
 #include "uniquefd.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,7 +29,7 @@ private:
 
 } // namespace
 
-bool readWholeFile(const QString& path, QByteArray& out)
+bool readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
 {
     out.clear();
     // O_NONBLOCK only matters for a FIFO, whose open would otherwise wait for a writer.
@@ -46,11 +47,19 @@ bool readWholeFile(const QString& path, QByteArray& out)
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        fd.reset();
+        errno = EFBIG;
+        return false;
+    }
     QByteArray data;
     data.reserve(qsizetype(st.st_size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        size_t want = sizeof buf;
+        if (maxBytes >= 0)
+            want = size_t(std::min<qint64>(want, maxBytes + 1 - data.size()));
+        const ssize_t n = ::read(fd.get(), buf, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,6 +70,11 @@ bool readWholeFile(const QString& path, QByteArray& out)
         if (n == 0)
             break;
         data.append(buf, n);
+        if (maxBytes >= 0 && data.size() > maxBytes) {
+            fd.reset();
+            errno = EFBIG;
+            return false;
+        }
     }
     out = std::move(data);
     return true;

@@ -9,7 +9,9 @@ namespace platform {
 
 // Reads the whole regular file at path into out (cleared first). Anything that is
 // not a regular file is refused (a FIFO would block, a directory has no content).
-bool readWholeFile(const QString& path, QByteArray& out);
+// With maxBytes >= 0 a file larger than that is refused with EFBIG: by its size
+// before anything is read, and by reading at most maxBytes + 1 bytes when it grows.
+bool readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
 
 // Replaces the file at path with data so that no reader ever sees a partial file:
 // the data goes into a new temporary file in the same directory (O_EXCL), is synced

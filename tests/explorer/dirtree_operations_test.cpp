@@ -9,8 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -240,6 +242,27 @@ TEST(DirTreeOperations, CutPastePasteAndTheSystemClipboard)
     ASSERT_FALSE(rec->shown.isEmpty());
     EXPECT_EQ(rec->shown.last().text, QStringLiteral("Dateioperation ist fehlgeschlagen!"));
     EXPECT_FALSE(p.tree.ClipArmed());
+}
+
+// Once another program has put something on the clipboard, the folder cut here is
+// forgotten: the paste does not move it.
+TEST(DirTreeOperations, NewerClipboardOfAnotherProgramDropsTheFolder)
+{
+    ScopedRecorder rec;
+    Pane p;
+    p.open(p.base + QStringLiteral("/src"));
+    p.tree.CutOrCopyFolder(opMove);
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("x-special/gnome-copied-files"),
+                  "copy\n" + platform::fileUri(p.base + QStringLiteral("/a.txt")));
+    QApplication::clipboard()->setMimeData(data);
+
+    p.open(p.base + QStringLiteral("/dst"));
+    p.tree.PasteFolder();
+    EXPECT_TRUE(fixture::exists(p.b + "/src/inside.txt"));
+    EXPECT_TRUE(fixture::names(p.b + "/dst").isEmpty());
+    EXPECT_FALSE(p.tree.ClipArmed());
+    EXPECT_TRUE(rec->shown.isEmpty());
 }
 
 TEST(DirTreeOperations, DragsOfFoldersWithinTheTree)

@@ -265,6 +265,56 @@ TEST_F(ListClipboard, FilesFromOtherProgramsMoveOnlyWhenCut)
     }
 }
 
+// A cut or copy here is pending until another program puts something else on the
+// clipboard: from then on the clipboard's content is pasted. A clipboard manager that
+// took over the same files keeps the pending cut, and so does text this program put
+// there.
+TEST_F(ListClipboard, NewerClipboardOfAnotherProgramWinsOverThePendingList)
+{
+    const QByteArray a = platform::fileUri(q(tmp / "src/a.txt"));
+    const QByteArray b = platform::fileUri(q(tmp / "src/b.txt"));
+    const struct
+    {
+        const char* what;
+        const char* format;
+        QByteArray data;
+        QList<QByteArray> pasted;
+        bool aMoved;
+    } cases[] = {
+        {"another file copied elsewhere",
+         "x-special/gnome-copied-files",
+         "copy\n" + b,
+         {"b.txt"},
+         false},
+        {"text copied elsewhere", "text/plain", "just text", {}, false},
+        {"the same file, taken over", "text/uri-list", a + "\r\n", {"a.txt"}, true},
+        {"names copied as text here", nullptr, {}, {"a.txt"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::removeTree(tmp / "src");
+        fixture::removeTree(tmp / "dst");
+        SetUp();
+        select(*source, {"a.txt"});
+        source->CutCopy(opMove);
+        if (c.format) {
+            auto* data = new QMimeData;
+            data->setData(QString::fromLatin1(c.format), c.data);
+            QApplication::clipboard()->setMimeData(data);
+        } else {
+            platform::setClipboardPathsText({q(tmp / "src/b.txt")});
+        }
+
+        source->SetDirectory(q(tmp / "dst"));
+        source->PasteFiles();
+        EXPECT_EQ(names("dst"), c.pasted);
+        EXPECT_EQ(fixture::exists(tmp / "src/a.txt"), !c.aMoved);
+        EXPECT_TRUE(fixture::exists(tmp / "src/b.txt"));
+        EXPECT_TRUE(source->ClipList().isEmpty());
+        EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join(u'|').toStdString();
+    }
+}
+
 TEST_F(ListClipboard, ClipboardListWithoutUsableNamesWarns)
 {
     auto* data = new QMimeData;
@@ -574,6 +624,18 @@ TEST_F(ListClipboard, NamesAndContentsToTheClipboard)
     source->SendToSpecial(1);
     source->SendToSpecial(2);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("content of b.txt"));
+
+    // A file above 16 MiB is not read; the clipboard keeps its content and a box says
+    // why.
+    fixture::makeSparse(tmp / "src/gross.txt", 17LL << 20);
+    source->UpdateFileList();
+    select(*source, {"gross.txt"});
+    source->SendToSpecial(1);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("content of b.txt"));
+    EXPECT_EQ(messages->texts(),
+              QStringList{QStringLiteral("Die Datei ist größer als 16 MB und wird nicht in die "
+                                         "Zwischenablage gelegt:\r") +
+                          q(tmp / "src/gross.txt")});
 }
 
 TEST_F(ListClipboard, DesktopShortcutBesideAnOlderOne)

@@ -199,6 +199,38 @@ TEST_F(ClipboardX11, GnomeCutFromXclipPastesAsMove)
     xclip.waitForFinished();
 }
 
+// A cut in the list, then another file copied elsewhere (xclip owns the clipboard
+// now): the paste in the same list takes xclip's file, and the cut file stays.
+TEST_F(ClipboardX11, NewerClipboardOfAnotherProgramWinsOverTheListsCut)
+{
+    std::unique_ptr<QProcess> child(startChild(xvfb->display(), "stale", tmp.path()));
+    ASSERT_TRUE(waitFor(tmp / "ready")) << "the list did not place its files";
+
+    QProcess xclip;
+    xclip.setProcessEnvironment(displayEnv(xvfb->display()));
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                 QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("-i")});
+    ASSERT_TRUE(xclip.waitForStarted());
+    const QByteArray content = "copy\n" + platform::fileUri(q(tmp / "src/" + Latin1Name));
+    xclip.write(content);
+    xclip.closeWriteChannel();
+    QElapsedTimer clock;
+    clock.start();
+    while (xclipOut(xvfb->display(), "x-special/gnome-copied-files") != content &&
+           clock.elapsed() < 10000)
+        QTest::qWait(50);
+    fixture::writeFile(tmp / "go", "");
+
+    EXPECT_TRUE(child->waitForFinished(30000));
+    EXPECT_EQ(child->exitCode(), 0);
+    EXPECT_EQ(fixture::names(tmp / "dst"), QList<QByteArray>{Latin1Name});
+    EXPECT_EQ(fixture::names(tmp / "src"), (QList<QByteArray>{"a b.txt", Latin1Name}));
+    xclip.kill();
+    xclip.waitForFinished();
+}
+
 // The list's side of the tests above; it runs only when they start it.
 TEST(ClipboardX11Child, Run)
 {
@@ -212,6 +244,21 @@ TEST(ClipboardX11Child, Run)
     view.SetLanguage(lnGerman);
     if (mode == "paste") {
         ClipOperation = opCopy; // our own last operation must not matter
+        view.SetDirectory(q(dir + "dst"));
+        view.PasteFiles();
+        EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join(u'|').toStdString();
+        return;
+    }
+    if (mode == "stale") {
+        view.SetDirectory(q(dir + "src"));
+        for (int row = 0; row < view.ItemCount(); ++row)
+            if (view.ListModel()->Entry(row).Name == QStringLiteral("a b.txt"))
+                view.selectionModel()->select(view.ListModel()->index(row, 0),
+                                              QItemSelectionModel::Select |
+                                                  QItemSelectionModel::Rows);
+        view.CutCopy(opMove);
+        fixture::writeFile(dir + "ready", "");
+        ASSERT_TRUE(waitFor(dir + "go", 30000));
         view.SetDirectory(q(dir + "dst"));
         view.PasteFiles();
         EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join(u'|').toStdString();

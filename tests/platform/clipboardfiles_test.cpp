@@ -1,5 +1,6 @@
 #include "platform/clipboardfiles.h"
 #include "platform/namecodec.h"
+#include "platform/wholefile.h"
 #include "testenv.h"
 
 #include <QBuffer>
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,6 +59,8 @@ TEST(ClipboardFiles, OnlyLocalFileUrisGivePaths)
         {"file://" + QByteArray(host) + "/tmp/a", QStringLiteral("/tmp/a")},
         {"file:/tmp/a", QStringLiteral("/tmp/a")},
         {"FILE:///tmp/%C3%A4", QStringLiteral("/tmp/ä")},
+        {"file:///tmp/dir/", QStringLiteral("/tmp/dir/")},
+        {"file:///", QStringLiteral("/")},
         {"file://otherhost/tmp/a", QString()},
         {"http://example.org/a", QString()},
         {"sftp://host/tmp/a", QString()},
@@ -128,6 +132,10 @@ TEST(ClipboardFiles, ReadsTheCutMarkOfEachForm)
         EXPECT_EQ(files.marked, c.marked) << c.what;
         EXPECT_FALSE(files.ours) << c.what;
     }
+    // A folder's trailing slash is taken off.
+    QMimeData folder;
+    folder.setData("x-special/gnome-copied-files", "copy\nfile:///tmp/dir/");
+    EXPECT_EQ(readFileList(&folder).paths, QStringList{QStringLiteral("/tmp/dir")});
     QMimeData text;
     text.setText(QStringLiteral("/tmp/a"));
     EXPECT_FALSE(hasFileList(&text));
@@ -173,23 +181,46 @@ TEST(ClipboardFiles, FileContentsByKind)
     fixture::writeFile(dir / "kaputt.wmf", "no picture at all");
 
     QClipboard* clipboard = QGuiApplication::clipboard();
-    ASSERT_TRUE(setClipboardFileContents(q(dir / "Bild.PNG")));
+    ASSERT_EQ(setClipboardFileContents(q(dir / "Bild.PNG")), ClipboardContents::Placed);
     EXPECT_EQ(clipboard->image().size(), QSize(3, 2));
 
-    ASSERT_TRUE(setClipboardFileContents(q(dir / "Brief.rtf")));
+    ASSERT_EQ(setClipboardFileContents(q(dir / "Brief.rtf")), ClipboardContents::Placed);
     EXPECT_TRUE(clipboard->mimeData()->data("text/rtf").startsWith("{\\rtf1"));
     EXPECT_EQ(clipboard->text(), QStringLiteral("Sehr geehrte Grüße,\nzweite Zeile €\tEnde"));
 
-    ASSERT_TRUE(setClipboardFileContents(q(dir / "notiz.txt")));
+    ASSERT_EQ(setClipboardFileContents(q(dir / "notiz.txt")), ClipboardContents::Placed);
     EXPECT_EQ(clipboard->text(), QStringLiteral("Grüße\n"));
-    ASSERT_TRUE(setClipboardFileContents(q(dir / "alt.txt")));
+    ASSERT_EQ(setClipboardFileContents(q(dir / "alt.txt")), ClipboardContents::Placed);
     EXPECT_EQ(clipboard->text(), QStringLiteral("Grüße"));
 
     // A picture the readers cannot decode keeps its bytes under its own type.
-    ASSERT_TRUE(setClipboardFileContents(q(dir / "kaputt.wmf")));
+    ASSERT_EQ(setClipboardFileContents(q(dir / "kaputt.wmf")), ClipboardContents::Placed);
     EXPECT_FALSE(clipboard->mimeData()->hasImage());
     EXPECT_EQ(clipboard->mimeData()->data(clipboard->mimeData()->formats().value(0)),
               "no picture at all");
 
-    EXPECT_FALSE(setClipboardFileContents(q(dir / "fehlt.txt")));
+    EXPECT_EQ(setClipboardFileContents(q(dir / "fehlt.txt")), ClipboardContents::Unreadable);
+}
+
+// Files above the limit stay off the clipboard, refused by their size before anything
+// is read; a file whose size says nothing (as in /proc) is read only up to the limit.
+TEST(ClipboardFiles, LargeFilesAreNotRead)
+{
+    TempDir dir;
+    QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+    fixture::makeSparse(dir / "gross.txt", MaxClipboardFileBytes + 1);
+    EXPECT_EQ(setClipboardFileContents(q(dir / "gross.txt")), ClipboardContents::TooLarge);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("vorher"));
+
+    fixture::makeSparse(dir / "grenze.txt", MaxClipboardFileBytes);
+    ASSERT_EQ(setClipboardFileContents(q(dir / "grenze.txt")), ClipboardContents::Placed);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), MaxClipboardFileBytes);
+
+    QByteArray bytes = "old";
+    errno = 0;
+    EXPECT_FALSE(readWholeFile(QStringLiteral("/proc/self/maps"), bytes, 10));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(readWholeFile(QStringLiteral("/proc/self/maps"), bytes));
+    EXPECT_GT(bytes.size(), 10);
 }

@@ -11,6 +11,18 @@
 
 #include <QItemSelectionModel>
 
+namespace {
+
+// The operation a file list from the clipboard asks for (see GetClipboardFiles).
+TFileOpCode askedOperation(const platform::ClipboardFiles& files)
+{
+    if (files.ours)
+        return opNone;
+    return files.cut ? opMove : opCopy;
+}
+
+} // namespace
+
 bool TQvFilelistView28::showsDriveView() const
 {
     return m_directory.compare(MyComputer, Qt::CaseInsensitive) == 0;
@@ -60,12 +72,20 @@ TFileOpCode TQvFilelistView28::GetClipboardFiles()
 {
     const platform::ClipboardFiles files = platform::clipboardFiles();
     m_clipList = files.paths;
-    if (files.ours)
-        return opNone;
-    return files.cut ? opMove : opCopy;
+    return askedOperation(files);
 }
 
 void TQvFilelistView28::PasteFiles()
+{
+    // A cut or copy made here is stale once another program has put something on the
+    // clipboard since: the clipboard's content wins, as a paste in that program would
+    // take it.
+    if (!m_clipList.isEmpty() && !platform::clipboardHolds(m_clipList))
+        m_clipList.clear();
+    pasteClipList();
+}
+
+void TQvFilelistView28::pasteClipList()
 {
     WaitCursor wait;
     if (showsDriveView() || !platform::isDirectory(m_directory))
@@ -78,7 +98,13 @@ void TQvFilelistView28::PasteFiles()
     if (m_clipList.isEmpty()) {
         if (!ClipboardHasFiles())
             return;
-        const TFileOpCode asked = GetClipboardFiles();
+        const platform::ClipboardFiles files = platform::clipboardFiles();
+        if (!files.refused.isEmpty()) {
+            msg::ErrorBox(files.refusalText());
+            return;
+        }
+        m_clipList = files.paths;
+        const TFileOpCode asked = askedOperation(files);
         if (asked != opNone)
             operation = asked;
     }

@@ -1,6 +1,7 @@
 // Drags out of the file list and files dropped onto its window from elsewhere.
 #include "explorer/list/qvfilelistview28.h"
 
+#include "core/messages.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "platform/clipboardfiles.h"
 #include "platform/filesystem.h"
@@ -107,7 +108,10 @@ bool TQvFilelistView28::AcceptsDrop(const QMimeData* data)
 
 void TQvFilelistView28::DropFiles(const QMimeData* data)
 {
-    DropFiles(platform::readFileList(data).paths);
+    const platform::ClipboardFiles files = platform::readFileList(data);
+    if (!files.refused.isEmpty())
+        msg::ErrorBox(files.refusalText());
+    DropFiles(files.paths);
 }
 
 void TQvFilelistView28::DropFiles(const QStringList& names)
@@ -118,5 +122,5 @@ void TQvFilelistView28::DropFiles(const QStringList& names)
         return;
     m_clipList = m_dropList;
     ClipOperation = opCopy;
-    PasteFiles();
+    pasteClipList();
 }

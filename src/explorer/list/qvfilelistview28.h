@@ -241,12 +241,16 @@ public:
     static bool ClipboardHasFiles();
     // Copies or moves ClipList (else the clipboard's files) into Directory with one
     // file operation, then rebuilds the listing and the coupled tree. Nothing happens
-    // in the drive view or when Directory is gone.
+    // in the drive view or when Directory is gone. ClipList is dropped first when
+    // another program has put something on the clipboard since it was filled. A
+    // clipboard list with a refused path (platform::ClipboardFiles::refused) pastes
+    // nothing and says so in an error box.
     void PasteFiles();
     // Whether a drag carries files this list can take (for the window's drag enter).
     static bool AcceptsDrop(const QMimeData* data);
     // Files dropped from elsewhere: they become ClipList (DropList keeps them) and are
-    // copied into Directory.
+    // copied into Directory. Dropped data with a refused path copies nothing and says so
+    // in an error box.
     void DropFiles(const QMimeData* data);
     void DropFiles(const QStringList& names);
     const QStringList& DropList() const { return m_dropList; }
@@ -366,6 +370,9 @@ private:
     bool viewportEvent(QEvent* event) override;
     void startFileDrag();
     bool showsDriveView() const;
+    // PasteFiles without the look at the clipboard's owner (a drop fills ClipList
+    // itself).
+    void pasteClipList();
     QStringList m_clipList;
     QStringList m_dropList;
     QPoint m_pressPos;

@@ -56,8 +56,16 @@ void TQvFilelistView28::SendToSpecial(int n)
         const QList<int> rows = SelectedRows();
         if (rows.isEmpty())
             return;
-        WaitCursor wait;
-        platform::setClipboardFileContents(m_model->Path(rows.first()));
+        const QString path = m_model->Path(rows.first());
+        platform::ClipboardContents placed;
+        {
+            WaitCursor wait;
+            placed = platform::setClipboardFileContents(path);
+        }
+        if (placed == platform::ClipboardContents::TooLarge)
+            msg::ErrorBox(QStringLiteral("Die Datei ist größer als %1 MB und wird nicht in die "
+                                         "Zwischenablage gelegt:\r%2")
+                              .arg(QString::number(platform::MaxClipboardFileBytes >> 20), path));
         break;
     }
     case 2: {

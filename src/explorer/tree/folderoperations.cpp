@@ -235,6 +235,11 @@ void TQvDirTree21::CutOrCopyFolder(TFileOpCode operation)
 
 void TQvDirTree21::PasteFolder()
 {
+    // The folder recorded here is stale once another program has put something on
+    // the clipboard since: the paste does not take it any more.
+    if (!m_clipSourcePath.isEmpty() &&
+        !platform::clipboardHolds({platform::withoutTrailingSlash(m_clipSourcePath)}))
+        m_clipSourcePath.clear();
     if (currentItem() && !m_selectedPath.isEmpty() && !m_clipSourcePath.isEmpty() &&
         ClipOperation != opNone) {
         m_transferTarget = AddBackslash(m_selectedPath);

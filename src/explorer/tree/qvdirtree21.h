@@ -98,7 +98,9 @@ public:
     // Records the selected folder for the next paste (opMove: cut, opCopy: copy) and
     // places it on the system clipboard for other file managers.
     void CutOrCopyFolder(TFileOpCode operation);
-    // Copies or moves the recorded folder into the selected one.
+    // Copies or moves the recorded folder into the selected one. Once another program
+    // has put something on the clipboard since, the recorded folder is forgotten and
+    // the paste does nothing.
     void PasteFolder();
     // Drag and drop onto a folder node: sources are trees (their dragged folder) and
     // file lists (their selected files), of this pane or the other one. pos is in
