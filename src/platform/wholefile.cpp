@@ -28,21 +28,25 @@ private:
 
 } // namespace
 
-bool readWholeFile(const QString& path, QByteArray& out)
+bool readWholeFile(const QString& path, QByteArray& out, FollowLinks links)
 {
     out.clear();
     // O_NONBLOCK only matters for a FIFO, whose open would otherwise wait for a writer.
-    UniqueFd fd(::open(encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == FollowLinks::No ? O_NOFOLLOW : 0);
+    UniqueFd fd(::open(encodeName(path).constData(), flags));
     if (!fd)
         return false;
+    return readOpenFile(fd.get(), out);
+}
+
+bool readOpenFile(int fd, QByteArray& out)
+{
+    out.clear();
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
-        ErrnoGuard keep;
-        fd.reset();
+    if (::fstat(fd, &st) != 0)
         return false;
-    }
     if (!S_ISREG(st.st_mode)) {
-        fd.reset();
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
@@ -50,12 +54,10 @@ bool readWholeFile(const QString& path, QByteArray& out)
     data.reserve(qsizetype(st.st_size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ErrnoGuard keep;
-            fd.reset();
             return false;
         }
         if (n == 0)
@@ -66,11 +68,11 @@ bool readWholeFile(const QString& path, QByteArray& out)
     return true;
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data)
+bool writeFileAtomically(const QString& path, const QByteArray& data, FollowLinks links)
 {
     QByteArray target = encodeName(path);
     struct stat st;
-    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (links == FollowLinks::Yes && ::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Replacing the link itself would cut the user's link to the real file.
         if (char* real = ::realpath(target.constData(), nullptr)) {
             target = real;
@@ -89,11 +91,16 @@ bool writeFileAtomically(const QString& path, const QByteArray& data)
     if (!dir)
         return false;
 
-    const bool replacing = ::fstatat(dir.get(), name.constData(), &st, 0) == 0;
+    // A link that is to be replaced gives the new file neither its own mode (0777) nor
+    // the mode and owner of what it leads to.
+    const int statFlags = links == FollowLinks::No ? AT_SYMLINK_NOFOLLOW : 0;
+    bool replacing = ::fstatat(dir.get(), name.constData(), &st, statFlags) == 0;
     if (replacing && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return false;
     }
+    if (replacing && S_ISLNK(st.st_mode))
+        replacing = false;
 
     // A short name: the final name may already use all 255 bytes.
     QByteArray temp;
