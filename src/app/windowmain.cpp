@@ -4,6 +4,7 @@
 #include "explorer/shell/messageboxes.h"
 #include "platform/desktop.h"
 #include "platform/filecopy.h"
+#include "platform/module.h"
 #include "tmainform.h"
 
 #include <QApplication>
@@ -24,7 +25,12 @@ extern "C" Q_DECL_EXPORT int tobrin_window_main(int argc, char** argv)
     // Where the settings live, and the entry in the maker's registration file.
     InitEnvironment(platform::programPath());
 
+    // The toolkit's plugins come from its installed folder only, never from folders
+    // beside the program. (A qt.conf beside the program is not read either: this
+    // module carries its own, which leaves Qt's installed paths as they are.)
+    platform::keepPluginsToInstalledFolders();
     QApplication app(argc, argv);
+    platform::keepPluginsToInstalledFolders();
     QApplication::setApplicationName(QStringLiteral("Tobrin"));
     // Desktops match the windows to the installed entry (tobrin.desktop) and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tobrin"));

@@ -76,15 +76,18 @@ void appendUtf16(QByteArray& out, const QString& text, bool littleEndian)
 
 } // namespace
 
-bool IniFile::load(const QString& path)
+bool IniFile::load(const QString& path, platform::FollowLinks links)
 {
     m_path = path;
+    m_links = links;
     QByteArray bytes;
-    const bool read = platform::readWholeFile(path, bytes);
+    const bool read = platform::readWholeFile(path, bytes, links);
     const int error = errno;
     setContent(read ? bytes : QByteArray());
     m_onDisk = read;
-    m_loadError = read || error == ENOENT || error == ENOTDIR ? 0 : error;
+    const bool absent = error == ENOENT || error == ENOTDIR ||
+                        (links == platform::FollowLinks::No && error == ELOOP);
+    m_loadError = read || absent ? 0 : error;
     m_changed = false;
     return m_loadError == 0;
 }
@@ -266,7 +269,7 @@ bool IniFile::save()
     }
     if (m_onDisk && !m_changed)
         return true;
-    if (!platform::writeFileAtomically(m_path, content()))
+    if (!platform::writeFileAtomically(m_path, content(), m_links))
         return false;
     m_onDisk = true;
     m_changed = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wholefile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -32,8 +34,10 @@ public:
     // Reads the file at path and remembers the path for save(). A file that does not
     // exist counts as empty and gives true. A file that exists but cannot be read gives
     // false, leaves the content empty and makes save() refuse, so that it is never
-    // replaced by what little we know of it.
-    bool load(const QString& path);
+    // replaced by what little we know of it. With FollowLinks::No a symbolic link at
+    // path counts as no file, and save() replaces the link instead of writing to what
+    // it leads to.
+    bool load(const QString& path, platform::FollowLinks links = platform::FollowLinks::Yes);
 
     // Takes the content from bytes (encoding detected as by load); the path stays.
     void setContent(const QByteArray& bytes);
@@ -76,6 +80,7 @@ private:
     Encoding m_encoding = Encoding::Utf8;
     QByteArray m_tail; // an odd last byte of a UTF-16 file, kept as it was
     QString m_eol = QStringLiteral("\n");
+    platform::FollowLinks m_links = platform::FollowLinks::Yes;
     bool m_onDisk = false; // loaded from an existing file
     int m_loadError = 0;   // errno of a file that exists but could not be read
     bool m_changed = false;

@@ -2,6 +2,7 @@
 
 #include "core/inifile.h"
 #include "platform/filesystem.h"
+#include "platform/module.h"
 #include "sonderordner.h"
 
 namespace {
@@ -81,12 +82,14 @@ QString SettingsDirErmitteln(const QString& programPath)
     const QString programDir = platform::parentPath(programPath);
     if (programDir.isEmpty())
         return vetmark;
-    const QString redirection = programDir + QStringLiteral("usethis.ini");
-    if (!platform::exists(redirection) || platform::isDirectory(redirection))
+    // Only a file that no one but root, the user or the program's owner could have
+    // written there counts; anyone else could send the settings where they like.
+    QByteArray redirection;
+    if (!platform::readTrustedFile(programDir + QStringLiteral("usethis.ini"), redirection))
         return vetmark;
 
     IniFile ini;
-    ini.load(redirection);
+    ini.setContent(redirection);
     QString dir = ini.value(QStringLiteral("Settingsdir"), QStringLiteral("Dir"));
     if (dir.isEmpty())
         return programDir;
@@ -111,7 +114,7 @@ Fensterstatus FensterstatusLaden()
 {
     Fensterstatus state;
     IniFile ini;
-    if (!ini.load(SettingsFile()))
+    if (!ini.load(SettingsFile(), platform::FollowLinks::No))
         return state;
     state.quellbaum = ini.value(MainForm, QStringLiteral("Quellbaum"));
     state.zielbaum = ini.value(MainForm, QStringLiteral("Zielbaum"));
@@ -122,8 +125,10 @@ Fensterstatus FensterstatusLaden()
 
 bool FensterstatusSpeichern(const Fensterstatus& state, QString* errorText)
 {
+    // The settings file is never written through a symbolic link: whoever placed the
+    // link would choose which file gets our lines. The link itself is replaced.
     IniFile ini;
-    bool ok = ini.load(SettingsFile());
+    bool ok = ini.load(SettingsFile(), platform::FollowLinks::No);
     if (ok) {
         store(ini, MainForm, QStringLiteral("Quellbaum"), state.quellbaum);
         store(ini, MainForm, QStringLiteral("Zielbaum"), state.zielbaum);

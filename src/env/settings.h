@@ -20,7 +20,10 @@ void InitEnvironment(const QString& programPath);
 // redirects: its [Settingsdir] Dir names the directory (not created here; a relative
 // one lies below the program's directory), and an empty or missing Dir means the
 // program's own directory, for a copy carried on a stick. Without usethis.ini the
-// Vetmark folder is the settings directory. The result ends in "/".
+// Vetmark folder is the settings directory. A usethis.ini counts only when it belongs
+// to root, to the user or to the program's owner and neither its group nor others may
+// write it; any other one is passed over as if it were not there. The result ends in
+// "/".
 QString SettingsDirErmitteln(const QString& programPath);
 
 // Records the program in PersonalDir + "Vetmark.ini": [Vetmark] <title>=<programPath>,
@@ -38,12 +41,14 @@ struct Fensterstatus
 };
 
 // Reads [MainForm] Quellbaum, Zielbaum and Filter from SettingsFile; a missing or
-// unreadable file or key gives the defaults ("", "", "*.*").
+// unreadable file or key gives the defaults ("", "", "*.*"), and so does a symbolic
+// link in the file's place (it is not followed).
 Fensterstatus FensterstatusLaden();
 
 // Stores all three values in SettingsFile, empty ones too (a file that already holds
 // exactly these values is left as it is). A directory whose path holds a line break
-// cannot be kept in the file and is stored as empty. On failure returns false and, when
-// errorText is given, sets it to the message for the user ("In <file> kann nicht
-// geschrieben werden"); the file on disk is then untouched.
+// cannot be kept in the file and is stored as empty. A symbolic link in the file's
+// place is replaced by the file; what it leads to is never written. On failure returns
+// false and, when errorText is given, sets it to the message for the user ("In <file>
+// kann nicht geschrieben werden"); the file on disk is then untouched.
 bool FensterstatusSpeichern(const Fensterstatus& state, QString* errorText = nullptr);

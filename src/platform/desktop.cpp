@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -449,6 +450,46 @@ bool openHelpPage(const QString& url, QString* error)
     return openWithDefaultApp(url, error);
 }
 
+bool isProgram(const QString& path)
+{
+    const QByteArray encoded = encodeName(path);
+    UniqueFd fd(::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(encoded.constData(), X_OK) != 0)
+        return false;
+    // As much of the start as the type database looks at.
+    QByteArray head(16384, '\0');
+    qsizetype got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd.get(), head.data() + got, size_t(head.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    head.truncate(got);
+    // The name decides where it names a kind ("README.txt" is a text, whatever it
+    // starts with); the content where it does not.
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(fileName(path), head);
+    // Binaries. The scripting types derive from x-executable too, and so does JSON
+    // (through JavaScript), but they are texts.
+    if (type.inherits(QStringLiteral("application/x-sharedlib")) ||
+        (type.inherits(QStringLiteral("application/x-executable")) &&
+         !type.inherits(QStringLiteral("text/plain"))))
+        return true;
+    static const char* const scripts[] = {
+        "application/x-shellscript", "text/x-python", "application/x-perl",
+        "application/x-ruby",        "text/x-lua",    "application/x-awk"};
+    for (const char* script : scripts)
+        if (type.inherits(QLatin1String(script)))
+            return true;
+    // JavaScript itself, not the data kinds derived from it (JSON).
+    return type.name() == QLatin1String("application/javascript") ||
+           type.name() == QLatin1String("text/javascript");
+}
+
 bool startProgram(const QString& program, const QStringList& args, const QString& workingDir,
                   QString* error)
 {
@@ -470,7 +511,9 @@ bool startProgram(const QString& program, const QStringList& args, const QString
         setError(error, QStringLiteral("\"%1\" wurde nicht gefunden.").arg(program));
         return false;
     }
-    if (!S_ISREG(st.st_mode) || ::access(encoded.constData(), X_OK) != 0)
+    const bool byName = !program.contains(QLatin1Char('/'));
+    if (!S_ISREG(st.st_mode) || ::access(encoded.constData(), X_OK) != 0 ||
+        (!byName && !isProgram(path)))
         return openWithDefaultApp(path, error);
 
     QList<QByteArray> encodedArgs;

@@ -52,10 +52,20 @@ void setOpenerWaitLimit(int milliseconds);
 // nicht gefunden.". Otherwise as openWithDefaultApp.
 bool openHelpPage(const QString& url, QString* error = nullptr);
 
-// Starts program detached with args in workingDir (empty: ours). An executable file is
-// run directly (a bare name is looked up on PATH) and true means it was started; any
-// other file, or an executable the kernel cannot run, is opened with its default
-// application instead (args unused), through openWithDefaultApp and its wait.
+// Whether the file at path is a program to run rather than a document to open: a
+// regular file we may execute whose type, judged by its name and its content as file
+// managers judge it (QMimeDatabase), is a program: an ELF executable or shared object
+// (or an AppImage), or a script (shell, Python, Perl, Ruby, Lua, awk, JavaScript). A
+// text, a document or a picture is never a program, whatever its execute bit says;
+// files from archives and from FAT, NTFS or exFAT volumes often carry the bit.
+bool isProgram(const QString& path);
+
+// Starts program detached with args in workingDir (empty: ours). A bare name is looked
+// up on PATH and run directly; a path is run directly when isProgram says it is a
+// program. True means it was started. Any other file, or a program the kernel cannot
+// run, is opened with its default application instead (args unused), through
+// openWithDefaultApp and its wait. Nothing here asks the user: callers that open what
+// the user picked ask before they hand a program over.
 bool startProgram(const QString& program, const QStringList& args, const QString& workingDir,
                   QString* error = nullptr);
 

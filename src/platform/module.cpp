@@ -3,7 +3,14 @@
 #include "filesystem.h"
 #include "namecodec.h"
 #include "uniquefd.h"
+#include "wholefile.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,27 +19,25 @@
 
 namespace platform {
 
+bool trustedBesideProgram(int fd, mode_t refusedWriteBits)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & refusedWriteBits))
+        return false;
+    struct stat program;
+    return st.st_uid == 0 || st.st_uid == ::geteuid() ||
+           (::stat("/proc/self/exe", &program) == 0 && st.st_uid == program.st_uid);
+}
+
 void* moduleFunction(const QString& path, const char* name, QString& error)
 {
-    // Only code that no one else could have put there: the module must belong to root,
-    // to the user running us or to the owner of the program itself (a build run with
-    // sudo), and not be writable by everyone. A program copied into a shared folder
-    // must not run what another user placed beside it.
+    // Only code that no one else could have put there.
     UniqueFd fd(::open(encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         error = path + QStringLiteral(": ") + errorText(errno);
         return nullptr;
     }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
-        error = path + QStringLiteral(": ") + errorText(errno);
-        return nullptr;
-    }
-    struct stat program;
-    const bool ownerTrusted =
-        st.st_uid == 0 || st.st_uid == ::geteuid() ||
-        (::stat("/proc/self/exe", &program) == 0 && st.st_uid == program.st_uid);
-    if (!ownerTrusted || !S_ISREG(st.st_mode) || (st.st_mode & S_IWOTH)) {
+    if (!trustedBesideProgram(fd.get(), S_IWOTH)) {
         error = path + QStringLiteral(": gehört einem anderen Benutzer oder ist für alle "
                                       "beschreibbar");
         return nullptr;
@@ -46,6 +51,54 @@ void* moduleFunction(const QString& path, const char* name, QString& error)
     if (!function)
         error = QString::fromLocal8Bit(::dlerror());
     return function;
+}
+
+bool readTrustedFile(const QString& path, QByteArray& out)
+{
+    out.clear();
+    // O_NONBLOCK: a FIFO in its place must not keep the start waiting.
+    UniqueFd fd(::open(encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
+        return false;
+    if (!trustedBesideProgram(fd.get(), S_IWGRP | S_IWOTH)) {
+        errno = EPERM;
+        return false;
+    }
+    return readOpenFile(fd.get(), out);
+}
+
+void keepPluginsToInstalledFolders()
+{
+    // The program's folder as Qt lists it: canonical, names decoded as Qt decodes them.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (program.isEmpty())
+        return;
+    const QString programDir = QDir(QFileInfo(program).absolutePath()).canonicalPath();
+    const QByteArray userPaths = qgetenv("QT_PLUGIN_PATH");
+    for (const QByteArray& named : userPaths.split(':'))
+        if (!named.isEmpty() && QDir(QFile::decodeName(named)).canonicalPath() == programDir)
+            return; // the user's own choice
+
+    if (QCoreApplication::instance()) {
+        QStringList paths = QCoreApplication::libraryPaths();
+        if (paths.removeAll(programDir) > 0)
+            QCoreApplication::setLibraryPaths(paths);
+        return;
+    }
+    // Before the application object exists Qt does not list the program's folder yet; it
+    // adds it when the object is made and then keeps a change made earlier only as the
+    // removal of a folder it had listed. So the folder is listed this once through
+    // QT_PLUGIN_PATH, and removed.
+    const bool userSet = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
+    qputenv("QT_PLUGIN_PATH",
+            QFile::encodeName(programDir) + (userPaths.isEmpty() ? QByteArray() : ":" + userPaths));
+    QStringList paths = QCoreApplication::libraryPaths();
+    if (userSet)
+        qputenv("QT_PLUGIN_PATH", userPaths);
+    else
+        qunsetenv("QT_PLUGIN_PATH");
+    paths.removeAll(programDir);
+    QCoreApplication::setLibraryPaths(paths);
 }
 
 } // namespace platform

@@ -29,26 +29,32 @@ private:
 
 } // namespace
 
-bool readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
+bool readWholeFile(const QString& path, QByteArray& out, FollowLinks links, qint64 maxBytes)
 {
     out.clear();
     // O_NONBLOCK only matters for a FIFO, whose open would otherwise wait for a writer.
-    UniqueFd fd(::open(encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == FollowLinks::No ? O_NOFOLLOW : 0);
+    UniqueFd fd(::open(encodeName(path).constData(), flags));
     if (!fd)
         return false;
+    const bool read = readOpenFile(fd.get(), out, maxBytes);
+    const ErrnoGuard keep;
+    fd.reset();
+    return read;
+}
+
+bool readOpenFile(int fd, QByteArray& out, qint64 maxBytes)
+{
+    out.clear();
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
-        ErrnoGuard keep;
-        fd.reset();
+    if (::fstat(fd, &st) != 0)
         return false;
-    }
     if (!S_ISREG(st.st_mode)) {
-        fd.reset();
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     if (maxBytes >= 0 && st.st_size > maxBytes) {
-        fd.reset();
         errno = EFBIG;
         return false;
     }
@@ -58,20 +64,17 @@ bool readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
     for (;;) {
         size_t want = sizeof buf;
         if (maxBytes >= 0)
-            want = size_t(std::min<qint64>(want, maxBytes + 1 - data.size()));
-        const ssize_t n = ::read(fd.get(), buf, want);
+            want = size_t(std::min<qint64>(qint64(want), maxBytes + 1 - data.size()));
+        const ssize_t n = ::read(fd, buf, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ErrnoGuard keep;
-            fd.reset();
             return false;
         }
         if (n == 0)
             break;
         data.append(buf, n);
         if (maxBytes >= 0 && data.size() > maxBytes) {
-            fd.reset();
             errno = EFBIG;
             return false;
         }
@@ -80,11 +83,11 @@ bool readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
     return true;
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data)
+bool writeFileAtomically(const QString& path, const QByteArray& data, FollowLinks links)
 {
     QByteArray target = encodeName(path);
     struct stat st;
-    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (links == FollowLinks::Yes && ::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Replacing the link itself would cut the user's link to the real file.
         if (char* real = ::realpath(target.constData(), nullptr)) {
             target = real;
@@ -103,11 +106,16 @@ bool writeFileAtomically(const QString& path, const QByteArray& data)
     if (!dir)
         return false;
 
-    const bool replacing = ::fstatat(dir.get(), name.constData(), &st, 0) == 0;
+    // A link that is to be replaced gives the new file neither its own mode (0777) nor
+    // the mode and owner of what it leads to.
+    const int statFlags = links == FollowLinks::No ? AT_SYMLINK_NOFOLLOW : 0;
+    bool replacing = ::fstatat(dir.get(), name.constData(), &st, statFlags) == 0;
     if (replacing && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return false;
     }
+    if (replacing && S_ISLNK(st.st_mode))
+        replacing = false;
 
     // A short name: the final name may already use all 255 bytes.
     QByteArray temp;

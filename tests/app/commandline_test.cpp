@@ -6,6 +6,7 @@
 #include "testenv.h"
 #include "version.h"
 
+#include <QLibraryInfo>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -504,6 +505,84 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
                 << err.constData();
         }
         ::close(input);
+    }
+}
+
+// A copy of the program in a folder that another user may write does not load the
+// toolkit plugins that user places beside it, nor follow a qt.conf placed there to a
+// plugin folder of theirs. A folder the user names in QT_PLUGIN_PATH is the user's own
+// choice and its plugins load. The planted plugin poses as the platform theme the user
+// asks for, which Qt loads while the window's application object is made.
+TEST_F(CommandLine, PluginsBesideACopiedProgramAreNotLoaded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the planted files to another user";
+    const uid_t nobody = 65534;
+    const QByteArray program = TOBRIN_BINARY;
+    const QByteArray module = program.left(program.lastIndexOf('/') + 1) + "tobrin-window.so";
+    const QByteArray platforms =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath).toUtf8() + "/platforms";
+
+    // Places the plugin in dir/platformthemes/ as someone else's.
+    auto plant = [&](const QByteArray& dir) {
+        fixture::makeDir(dir + "/platformthemes");
+        const QByteArray plugin = dir + "/platformthemes/libplanted.so";
+        fixture::writeFile(plugin, fixture::readFile(TOBRIN_PLANTED_PLUGIN));
+        ASSERT_EQ(::chmod(plugin.constData(), 0755), 0);
+        ASSERT_EQ(::chown(plugin.constData(), nobody, nobody), 0);
+        ASSERT_EQ(::chown((dir + "/platformthemes").constData(), nobody, nobody), 0);
+    };
+
+    const struct
+    {
+        const char* where;
+        bool loads;
+    } cases[] = {{"beside", false}, {"qt.conf", false}, {"QT_PLUGIN_PATH", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QByteArray dir = tmp / c.where;
+        fixture::makeDir(dir);
+        fixture::makeDir(dir + "/bin");
+        fixture::makeDir(dir + "/other");
+        const QByteArray copy = dir + "/bin/tobrin";
+        fixture::writeFile(copy, fixture::readFile(program));
+        fixture::writeFile(dir + "/bin/tobrin-window.so", fixture::readFile(module));
+        ASSERT_EQ(::chmod(copy.constData(), 0755), 0);
+        const QByteArray other = dir + "/other";
+        const QByteArray mark = dir + "/mark";
+        qputenv("QT_QPA_PLATFORMTHEME", "planted");
+        qputenv("TOBRIN_PLANTED_MARK", mark);
+        if (QByteArray(c.where) == "beside") {
+            plant(dir + "/bin");
+        } else if (QByteArray(c.where) == "qt.conf") {
+            // Its plugin folder has the real platform plugins, so that the window could
+            // start with it, and the planted one.
+            plant(other);
+            ASSERT_EQ(::symlink(platforms.constData(), (other + "/platforms").constData()), 0);
+            fixture::writeFile(dir + "/bin/qt.conf", "[Paths]\nPlugins=" + other + "\n");
+            ASSERT_EQ(::chown((dir + "/bin/qt.conf").constData(), nobody, nobody), 0);
+        } else {
+            plant(other);
+            qputenv("QT_PLUGIN_PATH", other);
+        }
+        int input = -1;
+        const pid_t pid = start(copy, {}, input, dir + "/err");
+        qunsetenv("QT_QPA_PLATFORMTHEME");
+        qunsetenv("TOBRIN_PLANTED_MARK");
+        qunsetenv("QT_PLUGIN_PATH");
+        ASSERT_GT(pid, 0);
+        // The theme is asked for right after the platform plugin is loaded.
+        QByteArray maps = mappedFiles(pid, copy, [&](const QByteArray& m) {
+            return m.contains("libqoffscreen") && (!c.loads || fixture::exists(mark));
+        });
+        EXPECT_TRUE(maps.contains("libqoffscreen")) << fixture::readFile(dir + "/err").constData();
+        ::usleep(500000);
+        maps = fixture::readFile("/proc/" + QByteArray::number(pid) + "/maps");
+        ::kill(pid, SIGKILL);
+        waitFor(pid);
+        ::close(input);
+        EXPECT_EQ(fixture::exists(mark), c.loads);
+        EXPECT_EQ(maps.contains("libplanted.so"), c.loads);
     }
 }
 

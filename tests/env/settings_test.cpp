@@ -5,6 +5,8 @@
 #include "testenv.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +90,59 @@ TEST_F(Settings, UsethisIniRedirectsTheSettingsDirectory)
         EXPECT_FALSE(fixture::exists(portable));
         EXPECT_FALSE(fixture::exists(m_tmp / "bin/conf"));
     }
+}
+
+// A usethis.ini that someone else could have written would let them choose the folder
+// our settings are written to: it counts only when root, the user or the program's
+// owner wrote it and neither its group nor others may change it.
+TEST_F(Settings, UsethisIniCountsOnlyWhenNoOtherUserCouldHaveWrittenIt)
+{
+    const QByteArray usethis = m_tmp / "bin/usethis.ini";
+    fixture::writeFile(usethis, "[Settingsdir]\nDir=" + m_tmp / "portable\n");
+    const uid_t nobody = 65534;
+    const struct
+    {
+        uid_t owner;
+        mode_t mode;
+        bool counts;
+    } cases[] = {
+        {::geteuid(), 0644, true},  {::geteuid(), 0600, true},  {nobody, 0644, false},
+        {::geteuid(), 0664, false}, {::geteuid(), 0646, false},
+    };
+    for (const auto& c : cases) {
+        if (c.owner != ::geteuid() && ::geteuid() != 0)
+            continue; // only root can give a file away
+        SCOPED_TRACE(testing::Message() << c.owner << " " << std::oct << c.mode);
+        ASSERT_EQ(::chown(usethis.constData(), c.owner, -1), 0);
+        ASSERT_EQ(::chmod(usethis.constData(), c.mode), 0);
+        EXPECT_EQ(SettingsDirErmitteln(program()),
+                  c.counts ? path("portable/") : path("config/Vetmark/"));
+    }
+}
+
+// Whoever placed a link where the settings file belongs would choose which file gets
+// our lines at close: the link is neither read nor written through, but replaced.
+TEST_F(Settings, TheSettingsFileIsNeverReadOrWrittenThroughALink)
+{
+    InitEnvironment(program());
+    const QByteArray file = m_tmp / "config/Vetmark/tobrin.ini";
+    const QByteArray victim = m_tmp / "victim";
+    const QByteArray content = "[MainForm]\nQuellbaum=/aus/dem/Opfer/\n";
+    fixture::writeFile(victim, content);
+    ASSERT_EQ(::chmod(victim.constData(), 0600), 0);
+    ASSERT_EQ(::symlink(victim.constData(), file.constData()), 0);
+
+    expectState(FensterstatusLaden(), "", "", "*.*");
+    ASSERT_TRUE(FensterstatusSpeichern({"/a/", "/b/", "*.txt"}));
+    EXPECT_EQ(fixture::readFile(victim), content);
+    struct stat st;
+    ASSERT_EQ(::lstat(victim.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat(file.constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 022, 0u); // not the link's 0777
+    EXPECT_EQ(fixture::readFile(file), "[MainForm]\nQuellbaum=/a/\nZielbaum=/b/\nFilter=*.txt\n");
+    expectState(FensterstatusLaden(), "/a/", "/b/", "*.txt");
 }
 
 TEST_F(Settings, NamesFollowTheProgramFile)

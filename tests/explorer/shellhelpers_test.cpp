@@ -478,11 +478,76 @@ TEST(ShellExecute, OpenStartsAProgramWithParametersInTheDirectory)
     writeScript(dir / "work dir/prog", "pwd > out.tmp\nprintf '%s\\n' \"$@\" >> out.tmp\n"
                                        "mv out.tmp out\n");
     ScopedRecorder rec;
+    rec->answers.push_back({msg::Answer::Yes, false});
     EXPECT_EQ(ShellExecuteFile("Open", "prog", "one \"two words\" three", q(dir / "work dir"), 1),
               SeOk);
     EXPECT_EQ(waitForFile(dir / "work dir/out").toStdString(),
               (dir / "work dir\none\ntwo words\nthree\n").toStdString());
-    EXPECT_TRUE(rec->shown.isEmpty());
+    EXPECT_EQ(rec->texts(), QStringList{"\"prog\" ist ein Programm. Ausführen?"});
+}
+
+// A file the user opens runs only when it is a program by its type, and then only after
+// a Yes. A text that starts like a script and a picture, both with the execute bit, go
+// to their application (a stand-in xdg-open records them); a script and a compiled
+// program are asked about. What ran leaves a mark: the script its own path, the
+// compiled program (touch) the file named in its parameters.
+TEST(ShellExecute, OpenRunsOnlyProgramsAndOnlyAfterAYes)
+{
+    TempDir dir;
+    TempDir bin;
+    writeScript(bin / "xdg-open", "printf '%s\\n' \"$1\" >> \"$OPENED\"\n");
+    EnvGuard path("PATH", bin.path() + ":/usr/bin:/bin");
+    EnvGuard opened("OPENED", dir / "opened");
+    const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$0\" >> \"" + dir / "ran" + "\"\n";
+    fixture::writeFile(dir / "README.txt", script);
+    fixture::writeFile(dir / "bild.png",
+                       QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(32, '\0'));
+    fixture::writeFile(dir / "werkzeug", script);
+    fixture::writeFile(dir / "anlegen", fixture::readFile("/usr/bin/touch"));
+    for (const char* name : {"README.txt", "bild.png", "werkzeug", "anlegen"})
+        ASSERT_EQ(::chmod((dir / name).constData(), 0755), 0);
+
+    const QString touched = q(dir / "touched");
+    const struct
+    {
+        const char* name;
+        QString parameters;
+        bool asked;
+        msg::Answer answer;
+        bool opened;
+    } cases[] = {
+        {"README.txt", "", false, msg::Answer::Yes, true},
+        {"bild.png", "", false, msg::Answer::Yes, true},
+        {"werkzeug", "", true, msg::Answer::No, false},
+        {"anlegen", touched, true, msg::Answer::No, false},
+        {"werkzeug", "", true, msg::Answer::Yes, false},
+        {"anlegen", touched, true, msg::Answer::Yes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << (c.answer == msg::Answer::Yes ? " yes" : " no"));
+        ::unlink((dir / "opened").constData());
+        ScopedRecorder rec;
+        rec->answers.push_back({c.answer, false});
+        EXPECT_EQ(ShellExecuteFile("Open", c.name, c.parameters, q(dir.path()), 1), SeOk);
+        EXPECT_EQ(rec->texts(), c.asked ? QStringList{"\"" + QString::fromLatin1(c.name) +
+                                                      "\" ist ein Programm. Ausführen?"}
+                                        : QStringList());
+        EXPECT_EQ(fixture::exists(dir / "opened"), c.opened);
+        if (c.opened && fixture::exists(dir / "opened"))
+            EXPECT_EQ(fixture::readFile(dir / "opened"), dir / c.name + "\n");
+        if (c.answer == msg::Answer::No) {
+            QThread::msleep(300); // time enough for a program that was started anyway
+            EXPECT_FALSE(fixture::exists(dir / "ran"));
+            EXPECT_FALSE(fixture::exists(dir / "touched"));
+        }
+    }
+    // Only the two programs that were answered Yes ran, and the texts never did.
+    waitForFile(dir / "touched");
+    EXPECT_TRUE(fixture::exists(dir / "touched"));
+    EXPECT_EQ(waitForFile(dir / "ran"), dir / "werkzeug\n");
+    QThread::msleep(300);
+    EXPECT_EQ(fixture::readFile(dir / "ran"), dir / "werkzeug\n");
 }
 
 TEST(ShellExecute, FindStartsTheDesktopsSearchTool)

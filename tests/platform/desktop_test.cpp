@@ -287,10 +287,14 @@ TEST_F(Desktop, StartsProgramsDirectlyAndOpensOtherFiles)
         startProgram(QStringLiteral("werkzeug"), {QStringLiteral("-x")}, QString(), &error));
     EXPECT_EQ(waitForRecord(m_record), "werkzeug -x");
 
-    // A document, and an executable file that is no program, go to the default app.
-    for (const QByteArray& name : {QByteArray("brief.txt"), QByteArray("notiz")}) {
-        fixture::writeFile(m_tmp / name, "just text, no program");
-        if (name == "notiz")
+    // A document, and executable files that are no programs, go to the default app:
+    // a text that starts like a script is still a text.
+    for (const QByteArray& name :
+         {QByteArray("brief.txt"), QByteArray("notiz"), QByteArray("liesmich.txt")}) {
+        fixture::writeFile(m_tmp / name, name == "liesmich.txt"
+                                             ? "#!/bin/sh\necho ran > \"$RECORD\"\n"
+                                             : "just text, no program");
+        if (name != "brief.txt")
             ::chmod((m_tmp / name).constData(), 0755);
         ASSERT_TRUE(startProgram(q(m_tmp / name), {QStringLiteral("ignored")}, QString(), &error))
             << error.toStdString();
@@ -303,6 +307,48 @@ TEST_F(Desktop, StartsProgramsDirectlyAndOpensOtherFiles)
     EXPECT_FALSE(startProgram(q(m_tmp / "tool"), {}, q(m_tmp / "no such dir"), &error));
     EXPECT_TRUE(error.startsWith(q("\"" + m_tmp / "tool\" konnte nicht gestartet werden: ")))
         << error.toStdString();
+}
+
+// A program is known by its type, from its name where the name names a kind and from
+// its content where it does not, as file managers judge it; the execute bit alone makes
+// nothing a program.
+TEST(Programs, KnownByTypeNotByTheExecuteBit)
+{
+    TempDir tmp;
+    const QByteArray elf = fixture::readFile("/usr/bin/touch");
+    const QByteArray shell = "#!/bin/sh\necho hallo\n";
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(32, '\0');
+    const struct
+    {
+        QByteArray name;
+        QByteArray content;
+        mode_t mode;
+        bool program;
+    } cases[] = {
+        {"werkzeug", shell, 0755, true},
+        {"werkzeug.sh", "echo hallo\n", 0755, true},
+        {"skript.py", "print('hallo')\n", 0755, true},
+        {"skript.pl", "print \"hallo\\n\";\n", 0755, true},
+        {"prog", elf, 0755, true},
+        {"werkzeug", shell, 0644, false},
+        {"README.txt", shell, 0755, false},
+        {"prog.txt", elf, 0755, false},
+        {"bild.png", png, 0755, false},
+        {"brief.pdf", "%PDF-1.4\n", 0755, false},
+        {"daten.json", "{\"a\": 1}\n", 0755, false},
+        {"notiz", "nur Text\n", 0755, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QByteArray dir = tmp / QByteArray::number(n++);
+        fixture::makeDir(dir);
+        const QByteArray path = dir + "/" + c.name;
+        fixture::writeFile(path, c.content);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        EXPECT_EQ(isProgram(q(path)), c.program) << c.name.constData() << " " << c.mode;
+    }
+    EXPECT_FALSE(isProgram(q(tmp.path())));
+    EXPECT_FALSE(isProgram(q(tmp / "missing")));
 }
 
 TEST_F(Desktop, NetworkSharesGoThroughGio)

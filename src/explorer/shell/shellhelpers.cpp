@@ -63,11 +63,21 @@ int openFile(const QString& fileName, const QString& parameters, const QString& 
     if (path.startsWith(Slash) && !platform::exists(path))
         return missingCode(path);
 
-    const bool started =
-        platform::isDirectory(path)
-            ? platform::openWithDefaultApp(path)
-            : platform::startProgram(path, QProcess::splitCommand(parameters), directory);
-    return started ? SeOk : SeNoAssociation;
+    if (platform::isDirectory(path))
+        return platform::openWithDefaultApp(path) ? SeOk : SeNoAssociation;
+    if (path.contains(Slash)) {
+        // A file the user picked. What is not a program by its type opens with its
+        // application, whatever its execute bit says; a program runs only when the user
+        // says so. A "No" is no failure and gets no error box.
+        if (!platform::isProgram(path))
+            return platform::openWithDefaultApp(path) ? SeOk : SeNoAssociation;
+        if (!msg::AskYesNo(QStringLiteral("\"%1\" ist ein Programm. Ausführen?")
+                               .arg(platform::fileName(path))))
+            return SeOk;
+    }
+    return platform::startProgram(path, QProcess::splitCommand(parameters), directory)
+               ? SeOk
+               : SeNoAssociation;
 }
 
 struct SearchTool

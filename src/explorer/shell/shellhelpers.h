@@ -35,10 +35,13 @@ inline constexpr int SeNoAssociation = 31; // unknown verb, no tool, or the star
 //  - "Open" (any letter case): fileName, relative to directory unless it is absolute,
 //    is opened with its default application, and it fails when no application takes
 //    it (the opener's verdict is awaited with the events running, see
-//    platform::openWithDefaultApp); an executable program is started with the
-//    parameters in directory. Blanks separate the parameters and double quotes
-//    group them ("a b" is one). A bare name that is neither in directory nor absolute
-//    is looked up on PATH.
+//    platform::openWithDefaultApp). A file that is a program by its type
+//    (platform::isProgram) is started with the parameters in directory, but only
+//    after the question "\"NAME\" ist ein Programm. Ausführen?" is answered Yes (No:
+//    nothing runs, no error, SeOk); a text, document or picture with the execute bit
+//    is opened, never run. Blanks separate the parameters and double quotes group
+//    them ("a b" is one). A bare name that is neither in directory nor absolute is
+//    looked up on PATH and started without a question, as on a command line.
 //  - "Find": starts the desktop's file search tool on the folder fileName (directory
 //    when fileName is empty). The tools tried, the desktop's own first: kfind,
 //    gnome-search-tool, mate-search-tool, catfish.
