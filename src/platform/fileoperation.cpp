@@ -4,9 +4,11 @@
 #include "filesystem.h"
 #include "namecodec.h"
 #include "trash.h"
+#include "uniquefd.h"
 
 #include <QStringBuilder>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,44 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/')) || folder == u"/";
 }
 
+// Whether the folder at path, or any folder above it up to the root, is the directory
+// (device, inode). Links on the way are resolved and the walk goes up through each
+// folder's real parent, so no spelling of the path (links, "..", bind mounts) hides
+// where it leads. False where the folder cannot be reached.
+bool folderLiesWithin(const QString& path, quint64 device, quint64 inode)
+{
+    UniqueFd dir(::open(encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!dir.valid() || ::fstat(dir.get(), &st) != 0)
+        return false;
+    for (;;) {
+        if (quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
+            return true;
+        UniqueFd up(::openat(dir.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        if (!up.valid() || ::fstat(up.get(), &above) != 0)
+            return false;
+        if (above.st_dev == st.st_dev && above.st_ino == st.st_ino)
+            return false; // the root is its own parent
+        dir = std::move(up);
+        st = above;
+    }
+}
+
+// The target of a copy or move is a folder to go into when it is a directory. A
+// symbolic link to one counts only when written with a trailing slash: without it, the
+// name is the link's own, as for any other name in a folder.
+bool isTargetFolder(const QString& target)
+{
+    const QString path = withoutTrailingSlash(target);
+    FileInfo info;
+    if (!lstatPath(path, info))
+        return false;
+    if (info.isLink)
+        return target.endsWith(QLatin1Char('/')) && isDirectory(path);
+    return S_ISDIR(info.mode);
+}
+
 class Operation
 {
 public:
@@ -35,10 +75,25 @@ public:
 
 private:
     bool stopped() const { return m_cancelled; }
+    // Reported at once and followed by a progress report, so that a dialog stays up to
+    // date and a cancel is heard during a run of failures too.
     void fail(const QString& text)
     {
         m_ok = false;
+        if (m_inItem && !m_itemFailed) {
+            m_itemFailed = true;
+            ++m_failedItems;
+        }
         m_observer.error(text);
+        if (!m_cancelled)
+            tick(m_current);
+    }
+    // Starts the next source: its failures, however many, count as one failed item.
+    void beginItem(const QString& source)
+    {
+        m_inItem = true;
+        m_itemFailed = false;
+        m_current = source;
     }
     void failErrno(const QString& what, const QString& path)
     {
@@ -51,6 +106,7 @@ private:
         return !m_cancelled;
     }
     ReplaceChoice replace(const QString& target, bool isFolder);
+    static QString folderInTheWay(const QString& target);
 
     qint64 measure(const QString& path, const FileInfo& info);
     // known: the source as lstat saw it, where the caller looked already.
@@ -67,6 +123,10 @@ private:
     FileOpObserver& m_observer;
     bool m_ok = true;
     bool m_cancelled = false;
+    bool m_inItem = false;
+    bool m_itemFailed = false;
+    int m_failedItems = 0;
+    QString m_current; // the source under way
     bool m_haveStandingAnswer = false;
     ReplaceChoice m_standingAnswer = ReplaceChoice::Skip;
     qint64 m_done = 0;
@@ -121,8 +181,9 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
             return {false, true};
         m_total = sources.size();
         for (const QString& s : sources) {
-            if (!tick(s))
+            if (stopped() || !tick(s))
                 break;
+            beginItem(s);
             remove(withoutTrailingSlash(s));
             ++m_done;
         }
@@ -132,12 +193,13 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
             fail(QStringLiteral("Es kann nur ein Objekt auf einmal umbenannt werden."));
             break;
         }
+        beginItem(sources.first());
         rename(withoutTrailingSlash(sources.first()), withoutTrailingSlash(target));
         break;
     case FileOp::Copy:
     case FileOp::Move: {
         const QString dest = withoutTrailingSlash(target);
-        const bool intoFolder = isDirectory(dest);
+        const bool intoFolder = isTargetFolder(target);
         if (!intoFolder && sources.size() > 1) {
             fail(u"Das Ziel \"" % target % u"\" ist kein Ordner.");
             break;
@@ -162,17 +224,22 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
             const QString s = withoutTrailingSlash(sources[i]);
             const QString d = intoFolder ? child(dest, fileName(s)) : dest;
             const FileInfo& info = infos[std::size_t(i)];
+            beginItem(s);
             if (!found[std::size_t(i)]) {
                 fail(u"\"" % s % u"\" wurde nicht gefunden.");
                 continue;
             }
-            // A link is copied or moved as a link, so only a real folder can land in itself.
-            if (S_ISDIR(info.mode) && !info.isLink && isInside(d, s)) {
+            // A link is copied or moved as a link, so only a real folder can land in
+            // itself: when it is the folder that receives the copy, or any folder above.
+            if (S_ISDIR(info.mode) && !info.isLink &&
+                (isInside(d, s) || folderLiesWithin(parentPath(d), info.device, info.inode))) {
                 fail(u"Der Ordner \"" % s % u"\" kann nicht in sich selbst " %
                      (m_op == FileOp::Move ? u"verschoben" : u"kopiert") % u" werden.");
                 continue;
             }
-            if (d == s) {
+            FileInfo there;
+            if (d == s ||
+                (lstatPath(d, there) && there.device == info.device && there.inode == info.inode)) {
                 fail(u"Quelle und Ziel sind gleich: \"" % s % u"\"");
                 continue;
             }
@@ -181,7 +248,7 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
         break;
     }
     }
-    return {m_ok && !m_cancelled, m_cancelled};
+    return {m_ok && !m_cancelled, m_cancelled, m_failedItems};
 }
 
 void Operation::transfer(const QString& source, const QString& target, bool move,
@@ -215,17 +282,24 @@ void Operation::transfer(const QString& source, const QString& target, bool move
         fail(u"\"" % source % u"\" ist keine gewöhnliche Datei.");
 }
 
+QString Operation::folderInTheWay(const QString& target)
+{
+    return u"\"" % target % u"\" ist ein Ordner und wird nicht durch eine Datei ersetzt.";
+}
+
 void Operation::copyFileTo(const QString& source, const QString& target, bool move)
 {
     FileInfo existing;
     bool replaceTarget = false;
+    // What is there under the name, itself: a link is replaced, never written through,
+    // and a folder is never removed to make room for a file.
     if (lstatPath(target, existing)) {
-        if (existing.isDir() && !existing.isLink) {
-            fail(u"\"" % target % u"\" ist ein Ordner.");
-            return;
-        }
         switch (replace(target, false)) {
         case ReplaceChoice::Replace:
+            if (existing.isDir() && !existing.isLink) {
+                fail(folderInTheWay(target));
+                return;
+            }
             replaceTarget = true;
             break;
         case ReplaceChoice::Skip:
@@ -271,9 +345,14 @@ void Operation::copyLink(const QString& source, const QString& target, bool move
         return;
     }
     dest.truncate(n);
-    if (exists(target)) {
+    FileInfo existing;
+    if (lstatPath(target, existing)) {
         if (replace(target, false) != ReplaceChoice::Replace)
             return;
+        if (existing.isDir() && !existing.isLink) {
+            fail(folderInTheWay(target));
+            return;
+        }
         removeFile(target);
     }
     if (::symlink(dest.constData(), encodeName(target).constData()) != 0)
