@@ -2,7 +2,9 @@
 #include "platform/namecodec.h"
 #include "testenv.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,4 +235,79 @@ TEST(FileOperation, FailuresReportProgressAndCanBeStopped)
         EXPECT_LE(stopping.errors.size(), 20);
         EXPECT_EQ(stopping.reports, 20);
     }
+}
+
+namespace {
+
+// Runs swap once, at the first progress report of the copy.
+class SwappingObserver : public RecordingObserver
+{
+public:
+    std::function<void()> swap;
+    bool progress(qint64, qint64, const QString&) override
+    {
+        if (swap)
+            std::exchange(swap, nullptr)();
+        return true;
+    }
+};
+
+} // namespace
+
+// A folder the copy created and fills is held open: swapped for a link meanwhile, it
+// leads nowhere else; the rest of its files, its subfolders and its mode go into the
+// folder itself.
+TEST(FileOperation, FolderSwappedForALinkDuringACopyLeadsNowhereElse)
+{
+    TempDir tmp;
+    fixture::makeDir(tmp / "src");
+    for (const char* name : {"a", "b", "c", "d"})
+        fixture::writeFile(tmp / "src/" + name, name);
+    fixture::makeDir(tmp / "src/sub");
+    fixture::writeFile(tmp / "src/sub/e", "e");
+    ASSERT_EQ(::chmod((tmp / "src").constData(), 0700), 0);
+    fixture::makeDir(tmp / "dst");
+    fixture::makeDir(tmp / "elsewhere");
+    ASSERT_EQ(::chmod((tmp / "elsewhere").constData(), 0755), 0);
+
+    SwappingObserver observer;
+    observer.swap = [&] {
+        ASSERT_EQ(::rename((tmp / "dst/src").constData(), (tmp / "dst/held").constData()), 0);
+        ASSERT_EQ(::symlink((tmp / "elsewhere").constData(), (tmp / "dst/src").constData()), 0);
+    };
+    EXPECT_TRUE(runFileOperation(FileOp::Copy, {q(tmp / "src")}, q(tmp / "dst/"), observer).ok);
+    EXPECT_EQ(fixture::names(tmp / "elsewhere"), QList<QByteArray>{});
+    EXPECT_EQ(fixture::names(tmp / "dst/held"), (QList<QByteArray>{"a", "b", "c", "d", "sub"}));
+    EXPECT_EQ(fixture::readFile(tmp / "dst/held/sub/e"), "e");
+    struct stat st;
+    ASSERT_EQ(::stat((tmp / "elsewhere").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat((tmp / "dst/held").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// A folder met again below itself (a bind mount of its parent inside it, or a file
+// system that reports such loops) is reported there instead of copied again, which on
+// a real loop would never end.
+TEST(FileOperation, FolderThatHoldsItselfIsCopiedOnce)
+{
+    TempDir tmp;
+    fixture::makeDir(tmp / "src");
+    fixture::writeFile(tmp / "src/file", "f");
+    fixture::makeDir(tmp / "src/sub");
+    fixture::makeDir(tmp / "src/sub/loop");
+    fixture::makeDir(tmp / "dst");
+    if (::mount((tmp / "src").constData(), (tmp / "src/sub/loop").constData(), nullptr, MS_BIND,
+                nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not allowed here";
+    RecordingObserver observer;
+    const FileOpResult result =
+        runFileOperation(FileOp::Copy, {q(tmp / "src")}, q(tmp / "dst/"), observer);
+    fixture::unmount(tmp / "src/sub/loop");
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(observer.errors.size(), 1);
+    EXPECT_TRUE(observer.errors.first().contains(QStringLiteral("enthält sich selbst")))
+        << qPrintable(observer.errors.first());
+    EXPECT_EQ(fixture::readFile(tmp / "dst/src/file"), "f");
+    EXPECT_EQ(fixture::names(tmp / "dst/src/sub"), QList<QByteArray>{});
 }
