@@ -459,14 +459,14 @@ void Operation::copyFolder(const QString& source, const QString& target, bool mo
     }
     m_copying.pop_back();
     m_filling = outer;
-    if (stopped())
-        return;
+    // The mode of the folder held, wherever its name leads now.
     FileInfo now;
     if (lstatPath(source, now))
         ::chmod(("/proc/self/fd/" + QByteArray::number(folder.fd())).constData(), now.mode & 07777);
     // A moved folder goes only once everything in it has gone; what was skipped
     // or failed keeps it (and has been reported already).
-    if (move && !removeDirectory(source) && lastError() != ENOTEMPTY && lastError() != EEXIST)
+    if (move && !stopped() && !removeDirectory(source) && lastError() != ENOTEMPTY &&
+        lastError() != EEXIST)
         failErrno(QStringLiteral("Der Ordner konnte nicht entfernt werden:"), source);
 }
 
