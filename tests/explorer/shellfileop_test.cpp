@@ -3,6 +3,11 @@
 #include "platform/namecodec.h"
 #include "testenv.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,4 +214,60 @@ TEST(ShellFileOp, FailuresShowOneBoxWithTheirCount)
         for (int i = 0; i < c.missing; ++i)
             EXPECT_EQ(lines[i], u'"' + missing[i] + QStringLiteral("\" wurde nicht gefunden."));
     }
+}
+
+// The progress dialog comes up during a run of failures too, and Escape there stops it:
+// the one box at the end lists only what was tried.
+TEST(ShellFileOp, EscapeInTheProgressDialogStopsARunOfFailures)
+{
+    // The replace question of the first file takes its time, so that the dialog is
+    // due when the failures begin.
+    class SlowAnswers : public MessageRecorder
+    {
+    public:
+        msg::Reply show(const msg::Message& m) override
+        {
+            if (m.buttons == msg::Buttons::ReplaceSkipCancel) {
+                QThread::msleep(500);
+                shown.append(m);
+                return {msg::Answer::Skip, false};
+            }
+            return MessageRecorder::show(m);
+        }
+    };
+    auto rec = std::make_shared<SlowAnswers>();
+    msg::setHandler(rec);
+    TempDir dir;
+    fixture::makeDir(dir / "dst");
+    fixture::writeFile(dir / "first", "new");
+    fixture::writeFile(dir / "dst/first", "old");
+    QString sources = q(dir / "first") + QChar(0);
+    // Enough failures that the dialog, brought up to date every 40 ms, is seen a few
+    // times before they are through.
+    constexpr int missing = 20000;
+    for (int i = 0; i < missing; ++i)
+        sources += q(dir / ("gone" + QByteArray::number(i))) + QChar(0);
+    bool escaped = false;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible()) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                escaped = true;
+            }
+    });
+    escape.start(0);
+
+    EXPECT_FALSE(ShellFileOp(FO_COPY, sources, q(dir / "dst")));
+    msg::setHandler(nullptr);
+    EXPECT_TRUE(escaped);
+    ASSERT_EQ(rec->shown.size(), 2);
+    const msg::Message& box = rec->shown.last();
+    EXPECT_EQ(box.kind, msg::Kind::Error);
+    const qsizetype tried = box.details.split(QLatin1Char('\n')).size();
+    EXPECT_LT(tried, missing);
+    EXPECT_TRUE(box.text.startsWith(QString::number(tried) + QStringLiteral(" von ") +
+                                    QString::number(missing + 1) + QStringLiteral(" Objekten")))
+        << qPrintable(box.text);
+    EXPECT_EQ(fixture::readFile(dir / "dst/first"), "old");
 }
