@@ -12,6 +12,8 @@ public:
     Reply show(const Message& m) override
     {
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(m.title), qUtf8Printable(m.text));
+        if (!m.details.isEmpty())
+            std::fprintf(stderr, "%s\n", qUtf8Printable(m.details));
         switch (m.buttons) {
         case Buttons::Ok:
             return {Answer::Ok, false};
@@ -57,6 +59,11 @@ void ErrorBox(const QString& text)
 void ErrorBoxWithHelp(const QString& text, const QString& helpUrl)
 {
     handler()->show(Message{Kind::Error, TitleError, text, Buttons::Ok, false, helpUrl});
+}
+
+void ErrorBoxWithDetails(const QString& text, const QString& details)
+{
+    handler()->show(Message{Kind::Error, TitleError, text, Buttons::Ok, false, {}, details});
 }
 
 void InfoBox(const QString& text)

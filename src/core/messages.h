@@ -38,9 +38,10 @@ enum class Answer
 struct Message
 {
     Message(Kind kind = Kind::Plain, QString title = {}, QString text = {},
-            Buttons buttons = Buttons::Ok, bool offerForAll = false, QString helpUrl = {})
+            Buttons buttons = Buttons::Ok, bool offerForAll = false, QString helpUrl = {},
+            QString details = {})
         : kind(kind), title(std::move(title)), text(std::move(text)), buttons(buttons),
-          offerForAll(offerForAll), helpUrl(std::move(helpUrl))
+          offerForAll(offerForAll), helpUrl(std::move(helpUrl)), details(std::move(details))
     {
     }
 
@@ -50,6 +51,7 @@ struct Message
     Buttons buttons;
     bool offerForAll; // show an "apply to all" choice (ReplaceSkipCancel)
     QString helpUrl;  // when set, a "Hilfe" button opens this page
+    QString details;  // when set, shown on demand below the text, scrollable
 };
 
 struct Reply
@@ -81,6 +83,9 @@ inline const QString TitleConfirm = QStringLiteral("Bestätigen");
 void ErrorBox(const QString& text);
 // An error box with a "Hilfe" button that opens the help page at helpUrl.
 void ErrorBoxWithHelp(const QString& text, const QString& helpUrl);
+// An error box whose details (one line per item, as many as there are) can be unfolded
+// and scrolled.
+void ErrorBoxWithDetails(const QString& text, const QString& details);
 void InfoBox(const QString& text);
 void WarningBox(const QString& text);
 // A plain box with its own caption and an OK button.

@@ -4,9 +4,13 @@
 #include "filesystem.h"
 #include "namecodec.h"
 #include "trash.h"
+#include "uniquefd.h"
 
 #include <QStringBuilder>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +30,59 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/')) || folder == u"/";
 }
 
+// Whether the folder at path, or any folder above it up to the root, is the directory
+// (device, inode). Links on the way are resolved and the walk goes up through each
+// folder's real parent, so no spelling of the path (links, "..", bind mounts) hides
+// where it leads. False where the folder cannot be reached.
+bool folderLiesWithin(const QString& path, quint64 device, quint64 inode)
+{
+    UniqueFd dir(::open(encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!dir.valid() || ::fstat(dir.get(), &st) != 0)
+        return false;
+    for (;;) {
+        if (quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
+            return true;
+        UniqueFd up(::openat(dir.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        if (!up.valid() || ::fstat(up.get(), &above) != 0)
+            return false;
+        if (above.st_dev == st.st_dev && above.st_ino == st.st_ino)
+            return false; // the root is its own parent
+        dir = std::move(up);
+        st = above;
+    }
+}
+
+// Renames from into dir under name, never replacing anything there; 0 or the errno.
+int renameInto(const QString& from, const TargetDirectory& dir, const QByteArray& name)
+{
+    const QByteArray f = encodeName(from);
+    if (::renameat2(AT_FDCWD, f.constData(), dir.fd(), name.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // File systems without RENAME_NOREPLACE: a hard link refuses existing names too.
+    if (::linkat(AT_FDCWD, f.constData(), dir.fd(), name.constData(), 0) != 0)
+        return errno;
+    ::unlink(f.constData());
+    return 0;
+}
+
+// The target of a copy or move is a folder to go into when it is a directory. A
+// symbolic link to one counts only when written with a trailing slash: without it, the
+// name is the link's own, as for any other name in a folder.
+bool isTargetFolder(const QString& target)
+{
+    const QString path = withoutTrailingSlash(target);
+    FileInfo info;
+    if (!lstatPath(path, info))
+        return false;
+    if (info.isLink)
+        return target.endsWith(QLatin1Char('/')) && isDirectory(path);
+    return S_ISDIR(info.mode);
+}
+
 class Operation
 {
 public:
@@ -35,14 +92,30 @@ public:
 
 private:
     bool stopped() const { return m_cancelled; }
+    // Reported at once and followed by a progress report, so that a dialog stays up to
+    // date and a cancel is heard during a run of failures too.
     void fail(const QString& text)
     {
         m_ok = false;
+        if (m_inItem && !m_itemFailed) {
+            m_itemFailed = true;
+            ++m_failedItems;
+        }
         m_observer.error(text);
+        if (!m_cancelled)
+            tick(m_current);
     }
-    void failErrno(const QString& what, const QString& path)
+    // Starts the next source: its failures, however many, count as one failed item.
+    void beginItem(const QString& source)
     {
-        fail(what % u" \"" % path % u"\": " % errorText(lastError()));
+        m_inItem = true;
+        m_itemFailed = false;
+        m_current = source;
+    }
+    void failErrno(const QString& what, const QString& path) { failError(what, path, lastError()); }
+    void failError(const QString& what, const QString& path, int error)
+    {
+        fail(what % u" \"" % path % u"\": " % errorText(error));
     }
     bool tick(const QString& current)
     {
@@ -51,15 +124,19 @@ private:
         return !m_cancelled;
     }
     ReplaceChoice replace(const QString& target, bool isFolder);
+    static QString folderInTheWay(const QString& target);
 
     qint64 measure(const QString& path, const FileInfo& info);
     // known: the source as lstat saw it, where the caller looked already.
     void transfer(const QString& source, const QString& target, bool move,
                   const FileInfo* known = nullptr);
     const TargetDirectory& targetDirectory(const QString& path);
+    // The folder that receives target: the folder being filled within a folder copy,
+    // else target's parent by its path (the place the user chose).
+    const TargetDirectory& receiving(const QString& target);
     void copyFileTo(const QString& source, const QString& target, bool move);
     void copyLink(const QString& source, const QString& target, bool move);
-    void copyFolder(const QString& source, const QString& target, bool move);
+    void copyFolder(const QString& source, const QString& target, bool move, const FileInfo& info);
     void remove(const QString& path);
     void rename(const QString& source, const QString& target);
 
@@ -67,6 +144,10 @@ private:
     FileOpObserver& m_observer;
     bool m_ok = true;
     bool m_cancelled = false;
+    bool m_inItem = false;
+    bool m_itemFailed = false;
+    int m_failedItems = 0;
+    QString m_current; // the source under way
     bool m_haveStandingAnswer = false;
     ReplaceChoice m_standingAnswer = ReplaceChoice::Skip;
     qint64 m_done = 0;
@@ -75,6 +156,10 @@ private:
     // opens it once.
     QString m_targetPath;
     TargetDirectory m_target;
+    // Within a folder copy: the folder being filled, and the source folders on the way
+    // down (device, inode); the latter also while measuring.
+    const TargetDirectory* m_filling = nullptr;
+    std::vector<std::pair<quint64, quint64>> m_copying;
 };
 
 ReplaceChoice Operation::replace(const QString& target, bool isFolder)
@@ -96,11 +181,17 @@ qint64 Operation::measure(const QString& path, const FileInfo& info)
 {
     if (info.isLink || !S_ISDIR(info.mode))
         return info.size;
+    // A folder met again below itself (a bind mount) is not counted twice, nor forever.
+    const std::pair<quint64, quint64> identity(info.device, info.inode);
+    if (std::find(m_copying.begin(), m_copying.end(), identity) != m_copying.end())
+        return 0;
     std::vector<FileInfo> entries;
     listDirectory(path, entries);
+    m_copying.push_back(identity);
     qint64 sum = 0;
     for (const FileInfo& e : entries)
         sum += e.isLink ? 0 : e.isDir() ? measure(child(path, e.name), e) : e.size;
+    m_copying.pop_back();
     return sum;
 }
 
@@ -121,8 +212,9 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
             return {false, true};
         m_total = sources.size();
         for (const QString& s : sources) {
-            if (!tick(s))
+            if (stopped() || !tick(s))
                 break;
+            beginItem(s);
             remove(withoutTrailingSlash(s));
             ++m_done;
         }
@@ -132,12 +224,13 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
             fail(QStringLiteral("Es kann nur ein Objekt auf einmal umbenannt werden."));
             break;
         }
+        beginItem(sources.first());
         rename(withoutTrailingSlash(sources.first()), withoutTrailingSlash(target));
         break;
     case FileOp::Copy:
     case FileOp::Move: {
         const QString dest = withoutTrailingSlash(target);
-        const bool intoFolder = isDirectory(dest);
+        const bool intoFolder = isTargetFolder(target);
         if (!intoFolder && sources.size() > 1) {
             fail(u"Das Ziel \"" % target % u"\" ist kein Ordner.");
             break;
@@ -162,17 +255,22 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
             const QString s = withoutTrailingSlash(sources[i]);
             const QString d = intoFolder ? child(dest, fileName(s)) : dest;
             const FileInfo& info = infos[std::size_t(i)];
+            beginItem(s);
             if (!found[std::size_t(i)]) {
                 fail(u"\"" % s % u"\" wurde nicht gefunden.");
                 continue;
             }
-            // A link is copied or moved as a link, so only a real folder can land in itself.
-            if (S_ISDIR(info.mode) && !info.isLink && isInside(d, s)) {
+            // A link is copied or moved as a link, so only a real folder can land in
+            // itself: when it is the folder that receives the copy, or any folder above.
+            if (S_ISDIR(info.mode) && !info.isLink &&
+                (isInside(d, s) || folderLiesWithin(parentPath(d), info.device, info.inode))) {
                 fail(u"Der Ordner \"" % s % u"\" kann nicht in sich selbst " %
                      (m_op == FileOp::Move ? u"verschoben" : u"kopiert") % u" werden.");
                 continue;
             }
-            if (d == s) {
+            FileInfo there;
+            if (d == s ||
+                (lstatPath(d, there) && there.device == info.device && there.inode == info.inode)) {
                 fail(u"Quelle und Ziel sind gleich: \"" % s % u"\"");
                 continue;
             }
@@ -181,7 +279,7 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
         break;
     }
     }
-    return {m_ok && !m_cancelled, m_cancelled};
+    return {m_ok && !m_cancelled, m_cancelled, m_failedItems};
 }
 
 void Operation::transfer(const QString& source, const QString& target, bool move,
@@ -196,17 +294,23 @@ void Operation::transfer(const QString& source, const QString& target, bool move
     const bool folder = S_ISDIR(info.mode);
     if (move) {
         // Within one file system a move is a rename, unless it has to merge.
-        if (renamePath(source, target, false)) {
+        const TargetDirectory& dir = receiving(target);
+        if (!dir.valid()) {
+            failError(QStringLiteral("Fehler beim Verschieben von"), source, dir.error());
+            return;
+        }
+        const int error = renameInto(source, dir, encodeName(fileName(target)));
+        if (error == 0) {
             tick(target);
             return;
         }
-        if (lastError() != EXDEV && lastError() != EEXIST && lastError() != ENOTEMPTY) {
-            failErrno(QStringLiteral("Fehler beim Verschieben von"), source);
+        if (error != EXDEV && error != EEXIST && error != ENOTEMPTY) {
+            failError(QStringLiteral("Fehler beim Verschieben von"), source, error);
             return;
         }
     }
     if (folder)
-        copyFolder(source, target, move);
+        copyFolder(source, target, move, info);
     else if (info.isLink)
         copyLink(source, target, move);
     else if (S_ISREG(info.mode))
@@ -215,17 +319,31 @@ void Operation::transfer(const QString& source, const QString& target, bool move
         fail(u"\"" % source % u"\" ist keine gewöhnliche Datei.");
 }
 
+QString Operation::folderInTheWay(const QString& target)
+{
+    return u"\"" % target % u"\" ist ein Ordner und wird nicht durch eine Datei ersetzt.";
+}
+
+const TargetDirectory& Operation::receiving(const QString& target)
+{
+    return m_filling ? *m_filling : targetDirectory(parentPath(target));
+}
+
 void Operation::copyFileTo(const QString& source, const QString& target, bool move)
 {
-    FileInfo existing;
+    const TargetDirectory& dir = receiving(target);
+    const QByteArray name = encodeName(fileName(target));
     bool replaceTarget = false;
-    if (lstatPath(target, existing)) {
-        if (existing.isDir() && !existing.isLink) {
-            fail(u"\"" % target % u"\" ist ein Ordner.");
-            return;
-        }
+    // What is there under the name, itself: a link is replaced, never written through,
+    // and a folder is never removed to make room for a file.
+    struct stat existing;
+    if (dir.valid() && ::fstatat(dir.fd(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         switch (replace(target, false)) {
         case ReplaceChoice::Replace:
+            if (S_ISDIR(existing.st_mode)) {
+                fail(folderInTheWay(target));
+                return;
+            }
             replaceTarget = true;
             break;
         case ReplaceChoice::Skip:
@@ -243,11 +361,9 @@ void Operation::copyFileTo(const QString& source, const QString& target, bool mo
     };
     // A move renames within one file system; otherwise the source goes only once its
     // copy is complete under its final name and the source did not change meanwhile.
-    const TargetDirectory& dir = targetDirectory(parentPath(target));
-    const CopyResult result =
-        !dir.valid() ? CopyResult{CopyStatus::TargetUnwritable, errno}
-        : move       ? moveInto(encodeName(source), dir, encodeName(fileName(target)), options)
-                     : copyInto(encodeName(source), dir, encodeName(fileName(target)), options);
+    const CopyResult result = !dir.valid() ? CopyResult{CopyStatus::TargetUnwritable, dir.error()}
+                              : move       ? moveInto(encodeName(source), dir, name, options)
+                                           : copyInto(encodeName(source), dir, name, options);
     if (result.status == CopyStatus::Cancelled) {
         m_cancelled = true;
         return;
@@ -271,30 +387,62 @@ void Operation::copyLink(const QString& source, const QString& target, bool move
         return;
     }
     dest.truncate(n);
-    if (exists(target)) {
+    const TargetDirectory& dir = receiving(target);
+    if (!dir.valid()) {
+        failError(QStringLiteral("Fehler beim Anlegen von"), target, dir.error());
+        return;
+    }
+    const QByteArray name = encodeName(fileName(target));
+    struct stat existing;
+    if (::fstatat(dir.fd(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (replace(target, false) != ReplaceChoice::Replace)
             return;
-        removeFile(target);
+        if (S_ISDIR(existing.st_mode)) {
+            fail(folderInTheWay(target));
+            return;
+        }
+        ::unlinkat(dir.fd(), name.constData(), 0);
     }
-    if (::symlink(dest.constData(), encodeName(target).constData()) != 0)
-        failErrno(QStringLiteral("Fehler beim Anlegen von"), target);
+    if (::symlinkat(dest.constData(), dir.fd(), name.constData()) != 0)
+        failError(QStringLiteral("Fehler beim Anlegen von"), target, errno);
     else if (move && !removeFile(source))
         failErrno(QStringLiteral("Die Quelle konnte nicht entfernt werden:"), source);
 }
 
-void Operation::copyFolder(const QString& source, const QString& target, bool move)
+void Operation::copyFolder(const QString& source, const QString& target, bool move,
+                           const FileInfo& info)
 {
-    FileInfo existing;
-    if (lstatPath(target, existing)) {
-        if (!existing.isDir() || existing.isLink) {
+    // A folder met again below itself (a bind mount of one of its parents) is not copied
+    // once more: on a file system whose folders form a real loop that would never end.
+    const std::pair<quint64, quint64> identity(info.device, info.inode);
+    if (std::find(m_copying.begin(), m_copying.end(), identity) != m_copying.end()) {
+        fail(u"Der Ordner \"" % source % u"\" enthält sich selbst und wird nicht kopiert.");
+        return;
+    }
+    const TargetDirectory& parent = receiving(target);
+    if (!parent.valid()) {
+        failError(QStringLiteral("Fehler beim Anlegen von"), target, parent.error());
+        return;
+    }
+    const QByteArray name = encodeName(fileName(target));
+    struct stat existing;
+    if (::fstatat(parent.fd(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISDIR(existing.st_mode)) {
             fail(u"\"" % target % u"\" existiert bereits und ist kein Ordner.");
             return;
         }
         // Merging into an existing folder is a replace of that folder's content.
         if (replace(target, true) != ReplaceChoice::Replace)
             return;
-    } else if (!makeDirectory(target)) {
-        failErrno(QStringLiteral("Fehler beim Anlegen von"), target);
+    } else if (::mkdirat(parent.fd(), name.constData(), 0777) != 0) {
+        failError(QStringLiteral("Fehler beim Anlegen von"), target, errno);
+        return;
+    }
+    // Everything below is reached from the folder's descriptor: a folder that is
+    // swapped for a link meanwhile leads nowhere else.
+    const TargetDirectory folder = parent.enter(name);
+    if (!folder.valid()) {
+        failError(QStringLiteral("Fehler beim Anlegen von"), target, folder.error());
         return;
     }
     std::vector<FileInfo> entries;
@@ -302,14 +450,19 @@ void Operation::copyFolder(const QString& source, const QString& target, bool mo
         failErrno(QStringLiteral("Fehler beim Lesen von"), source);
         return;
     }
+    const TargetDirectory* outer = std::exchange(m_filling, &folder);
+    m_copying.push_back(identity);
     for (const FileInfo& e : entries) {
         if (stopped())
-            return;
+            break;
         transfer(child(source, e.name), child(target, e.name), move);
     }
-    FileInfo info;
-    if (lstatPath(source, info))
-        setMode(target, info.mode);
+    m_copying.pop_back();
+    m_filling = outer;
+    // The mode of the folder held, wherever its name leads now.
+    FileInfo now;
+    if (lstatPath(source, now))
+        ::chmod(("/proc/self/fd/" + QByteArray::number(folder.fd())).constData(), now.mode & 07777);
     // A moved folder goes only once everything in it has gone; what was skipped
     // or failed keeps it (and has been reported already).
     if (move && !stopped() && !removeDirectory(source) && lastError() != ENOTEMPTY &&

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -367,6 +368,45 @@ TEST(DirTreeOperations, FilesDroppedFromAListOfEitherPane)
     EXPECT_EQ(p.tree.SelectedPath(), p.base + QStringLiteral("/src"));
     EXPECT_EQ(p.tree.DragSourceNode(), nullptr);
     EXPECT_EQ(dropped.count(), 1);
+}
+
+// Files dropped onto a folder that holds a link and a folder of their names: each is
+// the replace question; the link itself is replaced, nothing goes through it or into
+// the folder, and the folder is not removed for a file.
+TEST(DirTreeOperations, DroppedFilesReplaceLinksAndNeverEnterFolders)
+{
+    ScopedRecorder rec;
+    Pane p;
+    fixture::makeDir(p.b + "/elsewhere");
+    ASSERT_EQ(::symlink((p.b + "/elsewhere/").constData(), (p.b + "/dst/a.txt").constData()), 0);
+    fixture::makeDir(p.b + "/dst/b.txt");
+    fixture::writeFile(p.b + "/dst/b.txt/kept", "kept");
+    TQvFilelistView28 other;
+    other.SetLanguage(lnGerman);
+    other.SetDirectory(p.base);
+    for (int row = 0; row < other.ItemCount(); ++row)
+        if (other.ItemSubItem(row, 4).endsWith(QLatin1String(".txt")))
+            other.selectionModel()->select(other.ListModel()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rec->answers = {{msg::Answer::Replace, false}, {msg::Answer::Replace, false}};
+    QTreeWidgetItem* dst = p.open(p.base + QStringLiteral("/dst"));
+    DragOperation = opMove;
+    p.tree.DragDrop(&other, p.labelPoint(dst));
+
+    EXPECT_EQ(fixture::names(p.b + "/elsewhere"), QList<QByteArray>{});
+    struct stat st;
+    ASSERT_EQ(::lstat((p.b + "/dst/a.txt").constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(fixture::readFile(p.b + "/dst/a.txt"), "a");
+    EXPECT_FALSE(fixture::exists(p.b + "/a.txt"));
+    EXPECT_EQ(fixture::names(p.b + "/dst/b.txt"), QList<QByteArray>{"kept"});
+    EXPECT_EQ(fixture::readFile(p.b + "/b.txt"), "bb");
+    ASSERT_EQ(rec->shown.size(), 3); // two questions, one error
+    EXPECT_EQ(rec->shown[0].buttons, msg::Buttons::ReplaceSkipCancel);
+    EXPECT_EQ(rec->shown[1].buttons, msg::Buttons::ReplaceSkipCancel);
+    EXPECT_EQ(rec->shown[2].kind, msg::Kind::Error);
+    EXPECT_TRUE(rec->shown[2].text.contains(QLatin1String("ist ein Ordner")))
+        << qPrintable(rec->shown[2].text);
 }
 
 TEST(DirTreeOperations, PressesBesideNodesAndBackspace)

@@ -3,8 +3,14 @@
 #include "platform/namecodec.h"
 #include "testenv.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::decodeName;
 
@@ -118,10 +124,14 @@ TEST(ShellFileOp, FolderIntoItselfFails)
         ScopedRecorder rec;
         TempDir dir;
         makeTree(dir / "a");
+        fixture::makeDir(dir / "other");
+        ASSERT_EQ(::symlink("../a/sub", (dir / "other/lnk").constData()), 0);
         EXPECT_FALSE(ShellFileOp(op, q(dir / "a"), q(dir / "a/sub")));
         EXPECT_FALSE(ShellFileOp(op, q(dir / "a"), q(dir / "a")));
-        EXPECT_EQ(rec->shown.size(), 2);
+        EXPECT_FALSE(ShellFileOp(op, q(dir / "a"), q(dir / "other/lnk/")));
+        ASSERT_EQ(rec->shown.size(), 3);
         EXPECT_EQ(rec->shown.first().kind, msg::Kind::Error);
+        EXPECT_TRUE(rec->shown.last().text.contains(QLatin1String("in sich selbst")));
         expectTree(dir / "a");
         EXPECT_EQ(fixture::names(dir / "a/sub"), QList<QByteArray>{"two.txt"});
     }
@@ -164,4 +174,100 @@ TEST(ShellFileOp, RenameKeepsBytesAndRefusesExistingNames)
     EXPECT_TRUE(ShellFileOp(FO_RENAME, q(dir / "taken"), q(dir / "Taken")));
     EXPECT_EQ(fixture::names(dir.path()), (QList<QByteArray>{"Taken", "b\xfc\n"}));
     EXPECT_EQ(rec->shown.size(), 1);
+}
+
+// Failures are gathered into one box at the end, with their count and every path with
+// its reason in the details; what could be done is done.
+TEST(ShellFileOp, FailuresShowOneBoxWithTheirCount)
+{
+    const struct
+    {
+        int present, missing;
+        QString summary;
+    } cases[] = {
+        {2, 3, QStringLiteral("3 von 5 Objekten konnten nicht bearbeitet werden.")},
+        {0, 1000, QStringLiteral("1000 von 1000 Objekten konnten nicht bearbeitet werden.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        ScopedRecorder rec;
+        TempDir dir;
+        fixture::makeDir(dir / "dst");
+        QString sources;
+        QStringList missing;
+        for (int i = 0; i < c.present + c.missing; ++i) {
+            const QByteArray path = dir / ("f" + QByteArray::number(i));
+            if (i < c.present)
+                fixture::writeFile(path, "x");
+            else
+                missing.append(q(path));
+            sources += q(path) + QChar(0);
+        }
+        EXPECT_FALSE(ShellFileOp(FO_COPY, sources, q(dir / "dst")));
+        EXPECT_EQ(int(fixture::names(dir / "dst").size()), c.present);
+        ASSERT_EQ(rec->shown.size(), 1);
+        const msg::Message& box = rec->shown.first();
+        EXPECT_EQ(box.kind, msg::Kind::Error);
+        EXPECT_TRUE(box.text.startsWith(c.summary)) << qPrintable(box.text);
+        const QStringList lines = box.details.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), c.missing);
+        for (int i = 0; i < c.missing; ++i)
+            EXPECT_EQ(lines[i], u'"' + missing[i] + QStringLiteral("\" wurde nicht gefunden."));
+    }
+}
+
+// The progress dialog comes up during a run of failures too, and Escape there stops it:
+// the one box at the end lists only what was tried.
+TEST(ShellFileOp, EscapeInTheProgressDialogStopsARunOfFailures)
+{
+    // The replace question of the first file takes its time, so that the dialog is
+    // due when the failures begin.
+    class SlowAnswers : public MessageRecorder
+    {
+    public:
+        msg::Reply show(const msg::Message& m) override
+        {
+            if (m.buttons == msg::Buttons::ReplaceSkipCancel) {
+                QThread::msleep(500);
+                shown.append(m);
+                return {msg::Answer::Skip, false};
+            }
+            return MessageRecorder::show(m);
+        }
+    };
+    auto rec = std::make_shared<SlowAnswers>();
+    msg::setHandler(rec);
+    TempDir dir;
+    fixture::makeDir(dir / "dst");
+    fixture::writeFile(dir / "first", "new");
+    fixture::writeFile(dir / "dst/first", "old");
+    QString sources = q(dir / "first") + QChar(0);
+    // Enough failures that the dialog, brought up to date every 40 ms, is seen a few
+    // times before they are through.
+    constexpr int missing = 20000;
+    for (int i = 0; i < missing; ++i)
+        sources += q(dir / ("gone" + QByteArray::number(i))) + QChar(0);
+    bool escaped = false;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible()) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                escaped = true;
+            }
+    });
+    escape.start(0);
+
+    EXPECT_FALSE(ShellFileOp(FO_COPY, sources, q(dir / "dst")));
+    msg::setHandler(nullptr);
+    EXPECT_TRUE(escaped);
+    ASSERT_EQ(rec->shown.size(), 2);
+    const msg::Message& box = rec->shown.last();
+    EXPECT_EQ(box.kind, msg::Kind::Error);
+    const qsizetype tried = box.details.split(QLatin1Char('\n')).size();
+    EXPECT_LT(tried, missing);
+    EXPECT_TRUE(box.text.startsWith(QString::number(tried) + QStringLiteral(" von ") +
+                                    QString::number(missing + 1) + QStringLiteral(" Objekten")))
+        << qPrintable(box.text);
+    EXPECT_EQ(fixture::readFile(dir / "dst/first"), "old");
 }

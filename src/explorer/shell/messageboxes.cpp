@@ -46,6 +46,9 @@ msg::Reply MessageBoxes::show(const msg::Message& m)
     }
     QMessageBox box(iconFor(m.kind), m.title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // A long list (every item that failed) stays folded away and scrolls when unfolded.
+    if (!m.details.isEmpty())
+        box.setDetailedText(m.details);
     QCheckBox* forAll = nullptr;
     QPushButton *ok = nullptr, *yes = nullptr, *no = nullptr, *replace = nullptr, *skip = nullptr,
                 *cancel = nullptr;

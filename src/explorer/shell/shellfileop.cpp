@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QStringBuilder>
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 // Questions through the message module, progress in a dialog that appears only
-// when the work takes longer than a moment.
+// when the work takes longer than a moment. Failures are gathered and shown in one
+// box at the end: a clipboard of many files that are gone must not open a box each.
 class DialogObserver : public platform::FileOpObserver
 {
 public:
@@ -60,7 +62,35 @@ public:
         }
     }
 
-    void error(const QString& text) override { msg::ErrorBox(text); }
+    void error(const QString& text) override { m_errors.append(text); }
+
+    // Closes the progress dialog and shows what failed, all in one box.
+    void finish(const platform::FileOpResult& result, qsizetype items)
+    {
+        m_dialog.reset();
+        if (m_errors.isEmpty())
+            return;
+        if (m_errors.size() == 1) {
+            msg::ErrorBox(m_errors.first());
+            return;
+        }
+        const int failed = std::max(result.failedItems, 1);
+        QString text = failed == 1
+                           ? QString(u"1 von " % QString::number(items) %
+                                     u" Objekten konnte nicht bearbeitet werden.")
+                           : QString(QString::number(failed) % u" von " % QString::number(items) %
+                                     u" Objekten konnten nicht bearbeitet werden.");
+        if (m_errors.size() != failed)
+            text += u" (" % QString::number(m_errors.size()) % u" Fehler)";
+        text += QLatin1Char('\n');
+        // The first few in the box itself, every one of them in its details.
+        constexpr qsizetype shown = 3;
+        for (qsizetype i = 0; i < std::min(shown, m_errors.size()); ++i)
+            text += u"\n" % m_errors[i];
+        if (m_errors.size() > shown)
+            text += QStringLiteral("\n...");
+        msg::ErrorBoxWithDetails(text, m_errors.join(QLatin1Char('\n')));
+    }
 
     bool progress(qint64 done, qint64 total, const QString& current) override
     {
@@ -104,6 +134,7 @@ private:
     QElapsedTimer m_clock;
     QElapsedTimer m_shown; // since the dialog was last brought up to date
     std::unique_ptr<QProgressDialog> m_dialog;
+    QStringList m_errors;
 };
 
 } // namespace
@@ -119,5 +150,7 @@ bool ShellFileOp(int operation, const QString& source, const QString& target)
     if (sources.isEmpty())
         return false;
     DialogObserver observer(op);
-    return platform::runFileOperation(op, sources, dest, observer).ok;
+    const platform::FileOpResult result = platform::runFileOperation(op, sources, dest, observer);
+    observer.finish(result, sources.size());
+    return result.ok;
 }

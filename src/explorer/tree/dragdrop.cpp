@@ -123,12 +123,16 @@ void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
             refreshAfterDrop();
             return;
         }
+        // One operation into the drop folder: each file keeps its name there, and a name
+        // that exists (a file, a link, a folder) is the replace question, never a folder
+        // to go into. One progress dialog, one "for all" answer, one box for what failed.
         {
             const UpdatesBracket bracket(this);
-            for (const QString& path : std::as_const(paths)) {
-                QCoreApplication::processEvents();
-                ShellFileOp(operation, path, JoinPath(m_transferTarget, platform::fileName(path)));
-            }
+            QCoreApplication::processEvents();
+            QString sources;
+            for (const QString& path : std::as_const(paths))
+                sources += AppendNul(path);
+            ShellFileOp(operation, sources, m_transferTarget);
         }
         if (list != m_fileList)
             list->UpdateFileList(); // the other pane's list lost its moved files
