@@ -150,7 +150,13 @@ bool ShellFileOp(int operation, const QString& source, const QString& target)
     if (sources.isEmpty())
         return false;
     DialogObserver observer(op);
-    const platform::FileOpResult result = platform::runFileOperation(op, sources, dest, observer);
+    platform::FileOpResult result;
+    {
+        // Reports other controls raise while the window is kept alive between files do
+        // not hold this operation up.
+        const msg::JobScope job;
+        result = platform::runFileOperation(op, sources, dest, observer);
+    }
     observer.finish(result, sources.size());
     return result.ok;
 }
