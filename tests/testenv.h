@@ -51,6 +51,23 @@ QList<QByteArray> awkwardNames();
 // real), else in this process. Returns work's result (0..255), or -1 when the child
 // did not end normally. Folders the work uses must be open to nobody.
 int asUnprivileged(const std::function<int()>& work);
+
+// Sets an environment variable for one scope and puts the old value back.
+class EnvVar
+{
+public:
+    EnvVar(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvVar() { qputenv(m_name, m_old); }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
 } // namespace fixture
 
 // The home of the test run: HOME and XDG_* point below it (set up by the test main).

@@ -1,6 +1,7 @@
 #include "desktopentry.h"
 
 #include "filesystem.h"
+#include "errnoguard.h"
 #include "namecodec.h"
 #include "uniquefd.h"
 #include "wholefile.h"
@@ -82,19 +83,6 @@ void addLine(QString& text, const char* key, const QString& value)
 {
     addLine(text, QLatin1String(key), value);
 }
-
-// Keeps errno across the clean-up that follows a failure.
-class ErrnoGuard
-{
-public:
-    ErrnoGuard() : m_saved(errno) {}
-    ~ErrnoGuard() { errno = m_saved; }
-    ErrnoGuard(const ErrnoGuard&) = delete;
-    ErrnoGuard& operator=(const ErrnoGuard&) = delete;
-
-private:
-    int m_saved;
-};
 
 // The folder of path and the entry's name in it.
 bool splitPath(const QString& path, QByteArray& folder, QByteArray& name)

@@ -1,5 +1,6 @@
 #include "wholefile.h"
 
+#include "errnoguard.h"
 #include "namecodec.h"
 #include "uniquefd.h"
 
@@ -12,22 +13,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-namespace {
-// Keeps errno across the clean-up that follows a failure.
-class ErrnoGuard
-{
-public:
-    ErrnoGuard() : m_saved(errno) {}
-    ~ErrnoGuard() { errno = m_saved; }
-    ErrnoGuard(const ErrnoGuard&) = delete;
-    ErrnoGuard& operator=(const ErrnoGuard&) = delete;
-
-private:
-    int m_saved;
-};
-
-} // namespace
 
 bool readWholeFile(const QString& path, QByteArray& out, FollowLinks links, qint64 maxBytes)
 {

@@ -32,20 +32,6 @@ QString q(const QByteArray& b)
     return platform::decodeName(b);
 }
 
-// Sets an environment variable for one scope and puts the old value back.
-class EnvVar
-{
-public:
-    EnvVar(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvVar() { qputenv(m_name, m_old); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-};
 
 } // namespace
 
@@ -200,8 +186,8 @@ protected:
     }
 
     TempDir m_tmp;
-    EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
-    EnvVar m_record{"RECORD", m_tmp / "record"};
+    fixture::EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
+    fixture::EnvVar m_record{"RECORD", m_tmp / "record"};
     QString m_share;
 };
 

@@ -534,8 +534,9 @@ TEST(ShellExecute, OpenRunsOnlyProgramsAndOnlyAfterAYes)
                                                       "\" ist ein Programm. Ausführen?"}
                                         : QStringList());
         EXPECT_EQ(fixture::exists(dir / "opened"), c.opened);
-        if (c.opened && fixture::exists(dir / "opened"))
+        if (c.opened && fixture::exists(dir / "opened")) {
             EXPECT_EQ(fixture::readFile(dir / "opened"), dir / c.name + "\n");
+        }
         if (c.answer == msg::Answer::No) {
             QThread::msleep(300); // time enough for a program that was started anyway
             EXPECT_FALSE(fixture::exists(dir / "ran"));

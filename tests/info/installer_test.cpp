@@ -83,7 +83,7 @@ TEST_F(Shortcuts, MenuItemLinksThisProgram)
               platform::desktopEntryText({QStringLiteral("Application"), QStringLiteral("Tobrin"),
                                           QStringLiteral("Tobrin"), platform::programPath(),
                                           QString(), QString(), QStringLiteral("tobrin"),
-                                          QStringLiteral("Utility;FileTools;")})
+                                          QStringLiteral("Utility;FileTools;"), {}, {}})
                   .toUtf8());
 }
 

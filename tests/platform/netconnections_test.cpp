@@ -14,20 +14,6 @@ using namespace platform;
 
 namespace {
 
-// Sets an environment variable for one scope and puts the old value back.
-class EnvVar
-{
-public:
-    EnvVar(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvVar() { qputenv(m_name, m_old); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-};
 
 // A stand-in gio that records each call as one line of NUL-terminated arguments, in a
 // configuration folder of the test's own.
@@ -64,9 +50,9 @@ protected:
 
     TempDir m_tmp;
     QByteArray m_config = m_tmp / "config";
-    EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
-    EnvVar m_record{"RECORD", m_tmp / "record"};
-    EnvVar m_configHome{"XDG_CONFIG_HOME", m_tmp / "config"};
+    fixture::EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
+    fixture::EnvVar m_record{"RECORD", m_tmp / "record"};
+    fixture::EnvVar m_configHome{"XDG_CONFIG_HOME", m_tmp / "config"};
 };
 
 } // namespace
@@ -173,10 +159,11 @@ TEST_F(NetConnect, RefusedBeforeGioRuns)
     };
     for (const auto& c : cases) {
         const std::string label = std::string(c.drive) + " " + c.url.toStdString();
-        if (c.linkedAutostart)
+        if (c.linkedAutostart) {
             ASSERT_EQ(
                 ::symlink((m_tmp / "elsewhere").constData(), (m_config + "/autostart").constData()),
                 0);
+        }
         QString error;
         EXPECT_FALSE(connectShare(QString::fromUtf8(c.drive), c.url, c.reconnect, &error)) << label;
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.said)))
