@@ -70,6 +70,13 @@ private:
 };
 } // namespace fixture
 
+// A test that needs a second process of its own starts this test program again with
+// TOBRIN_TEST_CHILD=name in its environment; the program then runs the function
+// registered under that name instead of the tests and exits with its result (0 when
+// all went well). Register at static initialisation:
+//     const bool registered = registerTestChild("name", &function);
+bool registerTestChild(const char* name, int (*run)());
+
 // The home of the test run: HOME and XDG_* point below it (set up by the test main).
 QByteArray testHome();
 

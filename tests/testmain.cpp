@@ -6,11 +6,24 @@
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 QByteArray g_home;
+
+std::map<std::string, int (*)()>& testChildren()
+{
+    static std::map<std::string, int (*)()> children;
+    return children;
+}
+} // namespace
+
+bool registerTestChild(const char* name, int (*run)())
+{
+    return testChildren().emplace(name, run).second;
 }
 
 QByteArray testHome()
@@ -41,8 +54,14 @@ int main(int argc, char** argv)
     // Folders come and go all over the machine while tests run side by side; only
     // the tests about change notifications listen to them.
     platform::DirWatcher::setActiveByDefault(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
+    int rc;
+    if (const QByteArray child = qgetenv("TOBRIN_TEST_CHILD"); !child.isEmpty()) {
+        const auto found = testChildren().find(child.toStdString());
+        rc = found == testChildren().end() ? 127 : found->second();
+    } else {
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
     fixture::removeTree(g_home.chopped(1));
     return rc;
 }

@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -103,14 +105,47 @@ QProcess* startChild(const QByteArray& display, const char* mode, const QByteArr
 {
     auto* child = new QProcess;
     QProcessEnvironment env = displayEnv(display);
+    env.insert(QStringLiteral("TOBRIN_TEST_CHILD"), QStringLiteral("clipboard-x11"));
     env.insert(QStringLiteral("TOBRIN_X11_CHILD"), QString::fromLatin1(mode));
     env.insert(QStringLiteral("TOBRIN_X11_DIR"), q(dir));
     child->setProcessEnvironment(env);
     child->setProcessChannelMode(QProcess::ForwardedChannels);
-    child->start(QStringLiteral("/proc/self/exe"),
-                 {QStringLiteral("--gtest_filter=ClipboardX11Child.*")});
+    child->start(QStringLiteral("/proc/self/exe"), {});
     return child;
 }
+
+// xclip holding content under the MIME type target, once the clipboard shows it.
+class XclipHolds
+{
+public:
+    XclipHolds(const QByteArray& display, const char* target, const QByteArray& content)
+    {
+        m_xclip.setProcessEnvironment(displayEnv(display));
+        m_xclip.start(QStringLiteral("xclip"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                       QStringLiteral("clipboard"), QStringLiteral("-t"),
+                       QString::fromLatin1(target), QStringLiteral("-i")});
+        if (!m_xclip.waitForStarted())
+            return;
+        m_xclip.write(content);
+        m_xclip.closeWriteChannel();
+        QElapsedTimer clock;
+        clock.start();
+        while (xclipOut(display, target) != content && clock.elapsed() < 10000)
+            QTest::qWait(50);
+        m_holds = xclipOut(display, target) == content;
+    }
+    ~XclipHolds()
+    {
+        m_xclip.kill();
+        m_xclip.waitForFinished();
+    }
+    bool holds() const { return m_holds; }
+
+private:
+    QProcess m_xclip;
+    bool m_holds = false;
+};
 
 bool waitFor(const QByteArray& path, int ms = 20000)
 {
@@ -173,30 +208,16 @@ TEST_F(ClipboardX11, ListCopyAndCutAsOtherProgramsReadThem)
 // A cut another file manager placed in GNOME's form pastes as a move.
 TEST_F(ClipboardX11, GnomeCutFromXclipPastesAsMove)
 {
-    QProcess xclip;
-    xclip.setProcessEnvironment(displayEnv(xvfb->display()));
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                 QStringLiteral("clipboard"), QStringLiteral("-t"),
-                 QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("-i")});
-    ASSERT_TRUE(xclip.waitForStarted());
-    const QByteArray content = "cut\n" + platform::fileUri(q(tmp / "src/a b.txt")) + "\n" +
-                               platform::fileUri(q(tmp / "src/" + Latin1Name));
-    xclip.write(content);
-    xclip.closeWriteChannel();
-    QElapsedTimer clock;
-    clock.start();
-    while (xclipOut(xvfb->display(), "x-special/gnome-copied-files") != content &&
-           clock.elapsed() < 10000)
-        QTest::qWait(50);
+    const XclipHolds xclip(xvfb->display(), "x-special/gnome-copied-files",
+                           "cut\n" + platform::fileUri(q(tmp / "src/a b.txt")) + "\n" +
+                               platform::fileUri(q(tmp / "src/" + Latin1Name)));
+    ASSERT_TRUE(xclip.holds());
 
     std::unique_ptr<QProcess> child(startChild(xvfb->display(), "paste", tmp.path()));
     EXPECT_TRUE(child->waitForFinished(30000));
     EXPECT_EQ(child->exitCode(), 0);
     EXPECT_EQ(fixture::names(tmp / "dst"), (QList<QByteArray>{"a b.txt", Latin1Name}));
     EXPECT_TRUE(fixture::names(tmp / "src").isEmpty());
-    xclip.kill();
-    xclip.waitForFinished();
 }
 
 // A cut in the list, then another file copied elsewhere (xclip owns the clipboard
@@ -206,38 +227,43 @@ TEST_F(ClipboardX11, NewerClipboardOfAnotherProgramWinsOverTheListsCut)
     std::unique_ptr<QProcess> child(startChild(xvfb->display(), "stale", tmp.path()));
     ASSERT_TRUE(waitFor(tmp / "ready")) << "the list did not place its files";
 
-    QProcess xclip;
-    xclip.setProcessEnvironment(displayEnv(xvfb->display()));
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                 QStringLiteral("clipboard"), QStringLiteral("-t"),
-                 QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("-i")});
-    ASSERT_TRUE(xclip.waitForStarted());
-    const QByteArray content = "copy\n" + platform::fileUri(q(tmp / "src/" + Latin1Name));
-    xclip.write(content);
-    xclip.closeWriteChannel();
-    QElapsedTimer clock;
-    clock.start();
-    while (xclipOut(xvfb->display(), "x-special/gnome-copied-files") != content &&
-           clock.elapsed() < 10000)
-        QTest::qWait(50);
+    const XclipHolds xclip(xvfb->display(), "x-special/gnome-copied-files",
+                           "copy\n" + platform::fileUri(q(tmp / "src/" + Latin1Name)));
+    ASSERT_TRUE(xclip.holds());
     fixture::writeFile(tmp / "go", "");
 
     EXPECT_TRUE(child->waitForFinished(30000));
     EXPECT_EQ(child->exitCode(), 0);
     EXPECT_EQ(fixture::names(tmp / "dst"), QList<QByteArray>{Latin1Name});
     EXPECT_EQ(fixture::names(tmp / "src"), (QList<QByteArray>{"a b.txt", Latin1Name}));
-    xclip.kill();
-    xclip.waitForFinished();
 }
 
-// The list's side of the tests above; it runs only when they start it.
-TEST(ClipboardX11Child, Run)
+// The list's side of the tests above, in the child process they start: 0 when it did
+// its part without a message box.
+namespace {
+
+void selectNamed(TQvFilelistView28& view, const std::function<bool(const TFileInfo&)>& wanted)
+{
+    for (int row = 0; row < view.ItemCount(); ++row)
+        if (wanted(view.ListModel()->Entry(row)))
+            view.selectionModel()->select(view.ListModel()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int pastedWithoutMessages(TQvFilelistView28& view, const MessageRecorder& messages)
+{
+    view.PasteFiles();
+    if (messages.shown.isEmpty())
+        return 0;
+    std::fprintf(stderr, "unexpected message: %s\n", qPrintable(messages.texts().join(u'|')));
+    return 1;
+}
+
+int clipboardChild()
 {
     const QByteArray mode = qgetenv("TOBRIN_X11_CHILD");
-    if (mode.isEmpty())
-        GTEST_SKIP() << "runs only as the child process of the ClipboardX11 tests";
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return 2;
     const QByteArray dir = qgetenv("TOBRIN_X11_DIR");
     ScopedRecorder messages;
     TQvFilelistView28 view;
@@ -245,32 +271,25 @@ TEST(ClipboardX11Child, Run)
     if (mode == "paste") {
         ClipOperation = opCopy; // our own last operation must not matter
         view.SetDirectory(q(dir + "dst"));
-        view.PasteFiles();
-        EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join(u'|').toStdString();
-        return;
-    }
-    if (mode == "stale") {
-        view.SetDirectory(q(dir + "src"));
-        for (int row = 0; row < view.ItemCount(); ++row)
-            if (view.ListModel()->Entry(row).Name == QStringLiteral("a b.txt"))
-                view.selectionModel()->select(view.ListModel()->index(row, 0),
-                                              QItemSelectionModel::Select |
-                                                  QItemSelectionModel::Rows);
-        view.CutCopy(opMove);
-        fixture::writeFile(dir + "ready", "");
-        ASSERT_TRUE(waitFor(dir + "go", 30000));
-        view.SetDirectory(q(dir + "dst"));
-        view.PasteFiles();
-        EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join(u'|').toStdString();
-        return;
+        return pastedWithoutMessages(view, *messages.recorder);
     }
     view.SetDirectory(q(dir + "src"));
-    for (int row = 0; row < view.ItemCount(); ++row)
-        if (!view.ListModel()->Entry(row).isParent())
-            view.selectionModel()->select(view.ListModel()->index(row, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (mode == "stale") {
+        selectNamed(view, [](const TFileInfo& e) { return e.Name == QStringLiteral("a b.txt"); });
+        view.CutCopy(opMove);
+        fixture::writeFile(dir + "ready", "");
+        if (!waitFor(dir + "go", 30000))
+            return 3;
+        view.SetDirectory(q(dir + "dst"));
+        return pastedWithoutMessages(view, *messages.recorder);
+    }
+    selectNamed(view, [](const TFileInfo& e) { return !e.isParent(); });
     view.CutCopy(mode == "cut" ? opMove : opCopy);
     fixture::writeFile(dir + "ready", "");
     // Serve the clipboard until the other side has read it.
-    ASSERT_TRUE(waitFor(dir + "done", 30000));
+    return waitFor(dir + "done", 30000) ? 0 : 3;
 }
+
+const bool childRegistered = registerTestChild("clipboard-x11", &clipboardChild);
+
+} // namespace
