@@ -30,13 +30,17 @@ const char HelpText[] =
     "  tobrin --version\n"
     "  tobrin --help\n"
     "\n"
-    "search: gibt jede Datei unter VERZEICHNIS aus, deren Name auf MASKE passt (eine\n"
-    "  Maske; * beliebig viele Zeichen, ? ein Zeichen, Groß-/Kleinschreibung egal), in\n"
-    "  der Reihenfolge der Suche im Fenster: erst die Dateien eines Verzeichnisses, dann\n"
-    "  jedes Unterverzeichnis vollständig. Eine Zeile je Pfad, mit -0 durch NUL beendet.\n"
+    "search: gibt jede Datei unter VERZEICHNIS aus, deren Name auf MASKE passt (*\n"
+    "  beliebig viele Zeichen, ? ein Zeichen, Groß-/Kleinschreibung egal; mehrere Masken\n"
+    "  mit \";\" trennen, etwa \"*.jpg; *.png\", Leerzeichen um jede Maske zählen nicht),\n"
+    "  in der Reihenfolge der Suche im Fenster: erst die Dateien eines Verzeichnisses,\n"
+    "  dann jedes Unterverzeichnis vollständig. Eine Zeile je Pfad, mit -0 durch NUL\n"
+    "  beendet; eine Datei, auf die mehrere Masken passen, einmal. Passt keine Datei,\n"
+    "  bleibt die Ausgabe leer (Rückgabewert 0).\n"
     "\n"
     "transfer: liest die Dateiliste von der Standardeingabe (ein Pfad je Zeile, mit -0\n"
-    "  durch NUL getrennt) und kopiert die Dateien nach ZIELVERZEICHNIS.\n"
+    "  durch NUL getrennt) und kopiert die Dateien nach ZIELVERZEICHNIS. Ein Pfad, der\n"
+    "  mehrmals kommt, zählt einmal.\n"
     "  --move               verschieben statt kopieren\n"
     "  --no-overwrite       bestehende Dateien nicht überschreiben\n"
     "  --ignore-attributes  Schreibschutz der Quelle für die Übertragung aufheben\n"
@@ -182,16 +186,16 @@ int runSearch(const QList<QByteArray>& args, const CommandLineIo& io)
 
     const char end = nul ? '\0' : '\n';
     QByteArray out;
-    const bool read = SucheDateienStream(
-        platform::encodeName(directoryArgument(positional[0])), platform::decodeName(positional[1]),
-        [&](const QByteArray& path) {
-            out += path;
-            out += end;
-            if (out.size() >= (1 << 16)) {
-                writeAll(io.out, out);
-                out.clear();
-            }
-        });
+    const bool read =
+        SucheDateienStream(platform::encodeName(directoryArgument(positional[0])),
+                           platform::decodeName(positional[1]), [&](const QByteArray& path) {
+                               out += path;
+                               out += end;
+                               if (out.size() >= (1 << 16)) {
+                                   writeAll(io.out, out);
+                                   out.clear();
+                               }
+                           });
     if (!read) {
         const int error = platform::lastError();
         writeAll(io.err, "tobrin: " + positional[0] + ": " +

@@ -103,6 +103,8 @@ void Tdateien::Listekeydown(int key, Qt::KeyboardModifiers)
         removed = m_lines->removeRows(rows);
     }
     setWindowTitle(CollectionList::captionText(removed, m_lines->count()));
+    if (removed > 0)
+        Q_EMIT LinesRemoved();
     if (key == Qt::Key_Escape)
         Q_EMIT AbortRequested();
 }
@@ -161,10 +163,9 @@ int Tdateien::LoadList(const QString& path)
                           .arg(path, platform::errorText(error)));
         return 0;
     }
-    const QStringList paths = parseListFile(text);
-    m_lines->appendBatch(paths);
-    Q_EMIT LinesAdded();
-    return int(paths.size());
+    const int added = m_lines->appendBatch(parseListFile(text));
+    Q_EMIT LinesAdded(added);
+    return added;
 }
 
 QString Tdateien::chooseFile(bool save)
@@ -214,9 +215,9 @@ int Tdateien::DropFiles(const QMimeData* data)
     }
     if (files.isEmpty())
         return 0;
-    m_lines->appendBatch(files);
-    Q_EMIT LinesAdded();
-    return int(files.size());
+    const int added = m_lines->appendBatch(files);
+    Q_EMIT LinesAdded(added);
+    return added;
 }
 
 bool Tdateien::acceptsDrop(const QDropEvent* event) const

@@ -39,13 +39,14 @@ public:
     void ShowList();
 
     // The context menu's commands. Save and load show an error box when the file
-    // cannot be written or read; load appends and returns how many lines came.
+    // cannot be written or read; load appends the paths the list does not hold yet and
+    // returns how many lines came.
     bool SaveList(const QString& path);
     int LoadList(const QString& path);
-    // Appends the regular files (links followed) that a drop's text/uri-list names;
-    // folders and what is not there are left out. Returns how many lines came. A list
-    // with a refused path (platform::ClipboardFiles::refused) adds nothing and says so
-    // in an error box.
+    // Appends the regular files (links followed) that a drop's text/uri-list names and
+    // the list does not hold yet; folders and what is not there are left out. Returns
+    // how many lines came. A list with a refused path (platform::ClipboardFiles::refused)
+    // adds nothing and says so in an error box.
     int DropFiles(const QMimeData* data);
     // Asks for a list file's path (save: a new name); empty when cancelled. Replaceable
     // so that tests need no dialog.
@@ -74,8 +75,10 @@ public:
 
 Q_SIGNALS:
     void AbortRequested();
-    // Lines came by loading or dropping.
-    void LinesAdded();
+    // A list was loaded or files were dropped; added of them were new to the list.
+    void LinesAdded(int added);
+    // Lines were deleted in the window.
+    void LinesRemoved();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

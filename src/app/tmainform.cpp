@@ -6,21 +6,21 @@
 #include "core/messages.h"
 #include "core/transferengine.h"
 #include "env/settings.h"
-#include "explorer/tree/qvdirtree21.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/waitcursor.h"
+#include "explorer/tree/qvdirtree21.h"
+#include "helppage.h"
 #include "info/installer.h"
 #include "info/maker.h"
 #include "info/tinfodialog.h"
 #include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
-#include "helppage.h"
 #include "tdateien.h"
 
 #include <QCloseEvent>
-#include <QDropEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,7 +119,8 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     m_collection = new CollectionList(this);
     m_dateien = std::make_unique<Tdateien>(m_collection);
     connect(m_dateien.get(), &Tdateien::AbortRequested, this, [this] { m_abbruch = true; });
-    connect(m_dateien.get(), &Tdateien::LinesAdded, this, &Tmainform::StatusAktualisieren);
+    connect(m_dateien.get(), &Tdateien::LinesAdded, this, &Tmainform::showAddedStatus);
+    connect(m_dateien.get(), &Tdateien::LinesRemoved, this, &Tmainform::StatusAktualisieren);
 
     createMenu();
     // Design size: a client area of 867 x 445.
@@ -354,11 +355,11 @@ void Tmainform::Verschiebenclick()
 
 // ---- collection list ---------------------------------------------------------------
 
-void Tmainform::appendBatchAndShow()
+int Tmainform::appendBatchAndShow()
 {
-    m_collection->appendBatch(m_auswahlliste);
+    const int added = m_collection->appendBatch(m_auswahlliste);
     m_dateien->ShowList();
-    StatusAktualisieren();
+    return added;
 }
 
 void Tmainform::Hinzufuegenclick()
@@ -382,13 +383,14 @@ void Tmainform::Hinzufuegenclick()
                 m_auswahlliste.append(path);
         }
     }
-    appendBatchAndShow();
+    showAddedStatus(appendBatchAndShow());
 }
 
 void Tmainform::Dellisteclick()
 {
     m_auswahlliste.clear();
     m_collection->clear();
+    StatusAktualisieren();
 }
 
 void Tmainform::Listeanzeigen1Click()
@@ -398,11 +400,24 @@ void Tmainform::Listeanzeigen1Click()
 
 void Tmainform::StatusAktualisieren()
 {
-    m_status->setText(QStringLiteral("%1 Dateien mit %2 Bytes in der Liste")
-                          .arg(m_collection->count())
-                          .arg(Listengroesse(*m_collection)));
+    showStatus(totalsText());
+}
+
+QString Tmainform::totalsText() const
+{
+    return CollectionList::totalsText(m_collection->count(), Listengroesse(*m_collection));
+}
+
+void Tmainform::showStatus(const QString& text)
+{
+    m_status->setText(text);
     repaint();
     QCoreApplication::processEvents();
+}
+
+void Tmainform::showAddedStatus(int added)
+{
+    showStatus(totalsText() + QStringLiteral(", davon %1 neu").arg(added));
 }
 
 void Tmainform::Information1Click()
@@ -447,7 +462,12 @@ void Tmainform::Dateiensuchen1Click()
         if (isAbsolute(dir))
             SucheDateien(dir, m_suchfilter, m_auswahlliste, false);
     }
-    appendBatchAndShow();
+    const int added = appendBatchAndShow();
+    if (m_auswahlliste.isEmpty())
+        showStatus(QStringLiteral("Keine Dateien gefunden für ") + m_suchfilter +
+                   QStringLiteral(" – ") + totalsText());
+    else
+        showAddedStatus(added);
 }
 
 // ---- transfer ----------------------------------------------------------------------
@@ -496,14 +516,25 @@ void Tmainform::Uebertragen(bool kopierend)
         result = ::Uebertragen(*m_collection, target, options, hooks);
     }
     // One line per reason of the lines that stayed.
-    const QStringList failures = m_dateien->TransferEnded();
-    if (result.aborted)
-        return;
-    m_zieldateien->UpdateFileList();
-    m_status->setText(result.statusText);
-    msg::InfoBox(failures.isEmpty() ? result.statusText
-                                    : result.statusText + QLatin1Char('\r') +
-                                          failures.join(QLatin1Char('\r')));
+    QStringList failures = m_dateien->TransferEnded();
+    // A stopped run leaves the target list as it was; its summary is that of a finished
+    // one with the lines it did not reach.
+    if (!result.aborted)
+        m_zieldateien->UpdateFileList();
+    const QString stopped = result.aborted ? QStringLiteral("Angehalten: ") : QString();
+    QString status = stopped + result.statusText;
+    if (result.aborted || result.failed > 0)
+        status += QStringLiteral(", %1 fehlgeschlagen").arg(result.failed);
+    if (result.aborted) {
+        status += QStringLiteral(", %1 offen").arg(result.left);
+        failures.append(
+            result.left == 1
+                ? QStringLiteral("1 Datei offen, sie bleibt in der Liste")
+                : QStringLiteral("%1 Dateien offen, sie bleiben in der Liste").arg(result.left));
+    }
+    m_status->setText(status + QStringLiteral(" – ") + totalsText());
+    failures.prepend(stopped + result.statusText);
+    msg::InfoBox(failures.join(QLatin1Char('\r')));
 }
 
 // ---- help --------------------------------------------------------------------------

@@ -79,7 +79,14 @@ private:
     void createMenu();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
                      void (Tmainform::*handler)(), const QKeySequence& shortcut = {});
-    void appendBatchAndShow();
+    // Appends Auswahlliste to the collection list and shows the list window; returns how
+    // many lines were new.
+    int appendBatchAndShow();
+    // The list's totals as StatusAktualisieren writes them (asks every line's size).
+    QString totalsText() const;
+    // Writes the status line, repaints and lets pending events run.
+    void showStatus(const QString& text);
+    void showAddedStatus(int added);
 
     QGroupBox* m_groupbox1 = nullptr;
     QGroupBox* m_groupbox2 = nullptr;

@@ -24,16 +24,26 @@ QStringList CollectionList::lines() const
     return out;
 }
 
-void CollectionList::appendBatch(const QStringList& batch)
+int CollectionList::appendBatch(const QStringList& batch)
 {
-    if (batch.isEmpty())
-        return;
+    // The new paths are known before the rows are announced; the texts are shared, not
+    // copied.
+    std::vector<QString> fresh;
+    fresh.reserve(size_t(batch.size()));
+    for (const QString& path : batch) {
+        const qsizetype before = m_present.size();
+        m_present.insert(path);
+        if (m_present.size() != before)
+            fresh.push_back(path);
+    }
+    if (fresh.empty())
+        return 0;
     const int first = count();
-    beginInsertRows(QModelIndex(), first, first + int(batch.size()) - 1);
-    m_items.reserve(m_items.size() + size_t(batch.size()));
-    for (const QString& path : batch)
-        m_items.push_back(path);
+    beginInsertRows(QModelIndex(), first, first + int(fresh.size()) - 1);
+    m_items.insert(m_items.end(), std::make_move_iterator(fresh.begin()),
+                   std::make_move_iterator(fresh.end()));
     endInsertRows();
+    return int(fresh.size());
 }
 
 void CollectionList::removeLine(int i)
@@ -97,6 +107,7 @@ int CollectionList::removeRows(const QList<int>& selectedRows)
         for (int i = 0; i < n; ++i) {
             if (next < rows.size() && rows[next] == i) {
                 ++next;
+                m_present.remove(m_items[physical(i)]);
                 continue;
             }
             kept.push_back(std::move(m_items[physical(i)]));
@@ -116,6 +127,7 @@ void CollectionList::clear()
         return;
     beginResetModel();
     m_items = {};
+    m_present.clear();
     m_gapStart = m_gapLength = 0;
     endResetModel();
 }
@@ -123,6 +135,15 @@ void CollectionList::clear()
 QString CollectionList::captionText(int removed, int left)
 {
     return QStringLiteral("%1 Dateien gelöscht, %2 Dateien verbleiben").arg(removed).arg(left);
+}
+
+QString CollectionList::totalsText(int lines, qint64 bytes)
+{
+    return (lines == 1 ? QStringLiteral("1 Datei mit ")
+                       : QString::number(lines) + QStringLiteral(" Dateien mit ")) +
+           (bytes == 1 ? QStringLiteral("1 Byte")
+                       : QString::number(bytes) + QStringLiteral(" Bytes")) +
+           QStringLiteral(" in der Liste");
 }
 
 int CollectionList::rowCount(const QModelIndex& parent) const
@@ -213,8 +234,10 @@ void CollectionList::eraseRange(size_t first, size_t n)
 {
     moveGap(first);
     const size_t from = m_gapStart + m_gapLength;
-    for (size_t k = from; k < from + n; ++k)
+    for (size_t k = from; k < from + n; ++k) {
+        m_present.remove(m_items[k]);
         m_items[k] = QString(); // free the text now, not at the next compaction
+    }
     m_gapLength += n;
     if (m_gapStart + m_gapLength == m_items.size()) {
         // A gap at the end is just a shorter vector.

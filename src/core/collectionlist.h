@@ -3,22 +3,26 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-// The collection list: the ordered full paths the user gathers for the transfer, one
-// line each, duplicates allowed. The list window shows it, the transfer consumes it.
+// The collection list: the ordered full paths the user gathers for the transfer, each
+// path on one line at most: adding a path the list already holds does nothing. The list
+// window shows it, the transfer consumes it.
 // Paths are lossless QStrings (see platform/namecodec.h). A line that failed in the last
 // transfer keeps the reason as its tooltip (by its text: equal lines share it). Rows
 // drag out as text/uri-list.
 //
 // Storage is a vector with one movable gap of dead slots. The transfer removes the
 // line it has just transferred, which sits at the count of lines that failed before
-// it; the gap follows that cursor, so each such removal moves no other line.
+// it; the gap follows that cursor, so each such removal moves no other line. Beside it,
+// a hash set of the lines, kept in step by every addition and removal, answers whether
+// a path is listed already.
 //
 // Costs (n = lines):
-//   count(), line(i), data()           O(1)
+//   count(), line(i), data(), contains O(1) (contains: amortised, one hash of the path)
 //   appendBatch(batch)                 O(batch) amortised, one beginInsertRows
 //   removeLine(i)                      O(1) amortised when i is the previous removal's
 //                                      index or next to it (the transfer's pattern);
@@ -37,7 +41,11 @@ public:
     const QString& line(int i) const { return m_items[physical(i)]; }
     QStringList lines() const;
 
-    void appendBatch(const QStringList& batch);
+    bool contains(const QString& line) const { return m_present.contains(line); }
+
+    // Appends the paths of batch that the list does not hold yet, in their order (a path
+    // that comes twice in batch is taken once); returns how many lines came.
+    int appendBatch(const QStringList& batch);
     void removeLine(int i);
     // Removes the given rows (any order, duplicates and rows out of range ignored);
     // returns how many lines went.
@@ -53,6 +61,9 @@ public:
     // The list window's caption after lines went: "%d Dateien gelöscht, %d Dateien
     // verbleiben".
     static QString captionText(int removed, int left);
+    // The status line's totals: "%d Dateien mit %d Bytes in der Liste", in the singular
+    // for one ("1 Datei mit 1 Byte in der Liste").
+    static QString totalsText(int lines, qint64 bytes);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -78,5 +89,6 @@ private:
     std::vector<QString> m_items; // live lines around the gap [m_gapStart, +m_gapLength)
     size_t m_gapStart = 0;
     size_t m_gapLength = 0;
+    QSet<QString> m_present; // the live lines, for contains() and appendBatch()
     QHash<QString, QString> m_reasons;
 };

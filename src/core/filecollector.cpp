@@ -74,7 +74,7 @@ private:
         return read;
     }
 
-    const Mask m_mask;
+    const MaskList m_mask;
     const std::function<void(const QByteArray&)>& m_found;
     const bool m_rekursiv;
     FileIdSet m_walked;
@@ -100,7 +100,6 @@ bool SucheDateien(const QString& verzeichnis, const QString& maske, QStringList&
 {
     return Durchsuche(verzeichnis, maske, liste, leeren, true);
 }
-
 
 bool SucheDateienStream(const QByteArray& verzeichnis, const QString& maske,
                         const std::function<void(const QByteArray& path)>& found)

@@ -9,9 +9,11 @@
 // Each directory is read once: its own entries that are not directories and whose name
 // matches the mask are appended first, in the order the file system enumerates them,
 // then every subdirectory is walked completely, depth first, in that same order. The
-// mask (see mask.h) is one pattern: ";" is an ordinary character, an empty mask matches
-// nothing, and it restricts only files, never which subdirectories are entered. Hidden
-// files and folders are taken like all others. A directory that cannot be read
+// mask is a ";" list of masks, split and compiled once per search (MaskList in mask.h,
+// the display filter's splitting): a file is taken when any of them matches, and then
+// once; blanks around each mask are ignored; an empty mask matches nothing. The masks
+// restrict only files, never which subdirectories are entered. Hidden files and folders
+// are taken like all others. A directory that cannot be read
 // contributes nothing and the walk goes on.
 //
 // A symbolic link to a directory is entered like a directory, but every real directory

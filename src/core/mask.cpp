@@ -30,8 +30,7 @@ inline char32_t fold(char32_t c)
 
 // Matches a name against the folded tokens; at(i, cp) reads the code point at position i
 // of the name's n units and returns its length in units.
-template <class At>
-bool matchTokens(const std::vector<char32_t>& tokenList, qsizetype n, At at)
+template <class At> bool matchTokens(const std::vector<char32_t>& tokenList, qsizetype n, At at)
 {
     const char32_t* tokens = tokenList.data();
     const size_t count = tokenList.size();
@@ -124,4 +123,52 @@ bool Mask::matchesAscii(const char* name, qsizetype length) const
 bool MatchesMask(const QString& name, const QString& mask)
 {
     return Mask(mask).matches(name);
+}
+
+QString NextMask(QString& masks)
+{
+    const qsizetype separator = masks.indexOf(QLatin1Char(';'));
+    if (separator < 0) {
+        QString mask = masks;
+        masks.clear();
+        return mask;
+    }
+    const QString mask = masks.left(separator);
+    masks.remove(0, separator + 1);
+    return mask;
+}
+
+MaskList::MaskList(const QString& masks)
+{
+    QString rest = masks;
+    while (!rest.isEmpty()) {
+        Mask mask(NextMask(rest));
+        if (mask.matchesAll()) {
+            m_matchesAll = true;
+            m_masks.clear();
+            return;
+        }
+        if (!mask.matchesNothing())
+            m_masks.push_back(std::move(mask));
+    }
+}
+
+bool MaskList::matches(const QString& name) const
+{
+    if (m_matchesAll)
+        return true;
+    for (const Mask& mask : m_masks)
+        if (mask.matches(name))
+            return true;
+    return false;
+}
+
+bool MaskList::matchesAscii(const char* name, qsizetype length) const
+{
+    if (m_matchesAll)
+        return true;
+    for (const Mask& mask : m_masks)
+        if (mask.matchesAscii(name, length))
+            return true;
+    return false;
 }

@@ -50,8 +50,8 @@ public:
             TargetDirectory next = current->enter(step);
             if (!next.valid()) {
                 error = next.error();
-                status = error == ELOOP ? CopyStatus::TargetPathIsLink
-                                        : CopyStatus::TargetUnwritable;
+                status =
+                    error == ELOOP ? CopyStatus::TargetPathIsLink : CopyStatus::TargetUnwritable;
                 m_last = {};
                 return nullptr;
             }
@@ -124,7 +124,8 @@ SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, boo
         if (!isTransferableLine(line))
             continue;
         if (sameFsKnown) {
-            const QStringView folder = QStringView(line).left(line.lastIndexOf(QLatin1Char('/')) + 1);
+            const QStringView folder =
+                QStringView(line).left(line.lastIndexOf(QLatin1Char('/')) + 1);
             if (folder.isEmpty())
                 continue;
             if (folder != lastFolder) {
@@ -172,9 +173,7 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
     platform::CopyOptions copy;
     copy.replace = !options.noOverwrite;
     copy.liftReadOnly = options.ignoreAttributes;
-    copy.progress = [&hooks](qint64 done, qint64 total) {
-        return hooks.fileProgress(done, total);
-    };
+    copy.progress = [&hooks](qint64 done, qint64 total) { return hooks.fileProgress(done, total); };
     if (copy.replace)
         copy.mayReplace = [&written](quint64 device, quint64 inode) {
             return !written.contains(device, inode);
@@ -184,7 +183,8 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
     while (i < list.count()) {
         if (hooks.aborted()) {
             result.aborted = true;
-            return result;
+            result.left = list.count() - i;
+            break;
         }
         const QString source = list.line(i);
         QString reason;
@@ -213,6 +213,7 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
             reason = invalidLineReason(source);
         }
         hooks.lineFailed(source, reason);
+        ++result.failed;
         ++i;
         hooks.afterFile();
     }

@@ -57,7 +57,9 @@ public:
 struct TransferResult
 {
     int transferred = 0;
-    bool aborted = false; // stopped by the abort flag: statusText stays empty
+    int failed = 0;       // lines that were tried and stay listed
+    int left = 0;         // lines not tried yet when the run was stopped (0 when it ended)
+    bool aborted = false; // stopped by the abort flag before the list was through
     QString statusText;   // n + " Dateien in " + target + " kopiert" / " verschoben"
 };
 

@@ -7,6 +7,7 @@
 #include "version.h"
 
 #include <QLibraryInfo>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -164,9 +165,21 @@ TEST_F(CommandLine, SearchPrintsThePathsAsBytes)
         EXPECT_EQ(cli({"search", "src", "*.TXT"}).out, lines);
         EXPECT_EQ(cli({"search", "./src/b/..", "*.TXT"}).out, lines);
     }
-    r = cli({"search", tmp / "src", "*.txt;*.doc"});
+    // A ";" list with blanks around the masks: each file once, however many masks match
+    // it, the folder's own files before its subfolder's.
+    r = cli({"search", tmp / "src", " *.doc ; *.TXT;*.txt"});
+    EXPECT_EQ(r.rc, 0);
+    QList<QByteArray> found = r.out.split('\n');
+    EXPECT_EQ(found.takeLast(), QByteArray());
+    EXPECT_EQ(found.last(), tmp / "src/b/y.txt");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (QList<QByteArray>{tmp / "src/b/y.txt", tmp / "src/caf\xe9.txt",
+                                        tmp / "src/x.txt", tmp / "src/z.doc"}));
+    // Nothing found is no error: no output, exit 0.
+    r = cli({"search", tmp / "src", "*.jpg;*.png"});
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.isEmpty());
     // A folder that cannot be searched is an error here (the window stays silent).
     r = cli({"search", tmp / "missing", "*"});
     EXPECT_EQ(r.rc, 2);
@@ -663,28 +676,31 @@ TEST_F(CommandLine, ProgressOnlyOnATerminal)
 }
 
 // The list file of the window: quoted lines carry names a line cannot hold, and the
-// failed list is written the same way, so it reads back as it was.
+// failed list is written the same way, so it reads back as it was. A path that comes
+// twice (quoted and raw) is listed once.
 TEST_F(CommandLine, TransferReadsAndWritesListFiles)
 {
     fixture::writeFile(tmp / "src/a\nb.txt", "ab");
     fixture::writeFile(tmp / "src/back\\slash.txt", "bs");
+    fixture::writeFile(tmp / "src/b/caf\xe9.txt", "second");
     const QByteArray failed = tmp / "failed.lst";
     const QByteArray t = tmp / "dst/";
     const QByteArray list = "\"" + tmp / "src/a\\nb.txt\"\n" + tmp / "src/back\\slash.txt\n" +
-                            "\"" + tmp / "src/caf\\xe9.txt\"\n" + tmp / "src/caf\xe9.txt\n";
+                            "\"" + tmp / "src/caf\\xe9.txt\"\n" + tmp / "src/caf\xe9.txt\n" +
+                            tmp / "src/b/caf\xe9.txt\n";
     CliRun r = cli({"transfer", "--failed", failed, t}, list);
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.out, "3 Dateien in " + t + " kopiert\n");
     EXPECT_EQ(fixture::readFile(t + "a\nb.txt"), "ab");
     EXPECT_EQ(fixture::readFile(t + "back\\slash.txt"), "bs");
     EXPECT_EQ(fixture::readFile(t + "caf\xe9.txt"), "c");
-    // The raw line named the file just copied: it stays, written as the window would.
-    EXPECT_EQ(r.err, tmp / "src/caf\xe9.txt: Am Ziel liegt schon eine Datei aus dieser "
+    // The second file of that name stays, written as the window would.
+    EXPECT_EQ(r.err, tmp / "src/b/caf\xe9.txt: Am Ziel liegt schon eine Datei aus dieser "
                            "\xc3\x9c" "bertragung\n");
-    EXPECT_EQ(fixture::readFile(failed), "\"" + tmp / "src/caf\\xe9.txt\"\n");
+    EXPECT_EQ(fixture::readFile(failed), "\"" + tmp / "src/b/caf\\xe9.txt\"\n");
 
     // Fed back, the failed list names the same file.
     r = cli({"transfer", "--no-overwrite", "--failed", failed, t}, fixture::readFile(failed));
-    EXPECT_EQ(r.err, tmp / "src/caf\xe9.txt: Datei existiert bereits\n");
-    EXPECT_EQ(fixture::readFile(failed), "\"" + tmp / "src/caf\\xe9.txt\"\n");
+    EXPECT_EQ(r.err, tmp / "src/b/caf\xe9.txt: Datei existiert bereits\n");
+    EXPECT_EQ(fixture::readFile(failed), "\"" + tmp / "src/b/caf\\xe9.txt\"\n");
 }

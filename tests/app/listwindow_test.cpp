@@ -65,8 +65,9 @@ struct ListWindow : ::testing::Test
 };
 } // namespace
 
-// Files dropped from another program are appended, byte for byte, and the status line
-// counts them as after "hinzufügen"; folders and what is not there are left out.
+// Files dropped from another program are appended, byte for byte, unless listed
+// already, and the status line counts them as after "hinzufügen"; folders and what is
+// not there are left out.
 TEST_F(ListWindow, DroppedFilesAreAppended)
 {
     fixture::writeFile(dir / "src/a.txt", "aaaa");
@@ -103,8 +104,9 @@ TEST_F(ListWindow, DroppedFilesAreAppended)
         EXPECT_TRUE(drop.isAccepted());
     }
     const QString a = q(dir / "src/a.txt"), c = q(dir / "src/caf\xe9 1.txt");
-    EXPECT_EQ(lines(), (QStringList{a, c, a, c, a}));
-    EXPECT_EQ(form->StatusText(), QStringLiteral("5 Dateien mit 16 Bytes in der Liste"));
+    EXPECT_EQ(lines(), (QStringList{a, c}));
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("2 Dateien mit 6 Bytes in der Liste, davon 0 neu"));
 
     // Nothing local to take: refused.
     QMimeData web;
@@ -153,17 +155,21 @@ TEST_F(ListWindow, SaveLoadAndRemoveFromTheContextMenu)
 
     form->Dellisteclick();
     action("Listeladen")->trigger();
-    action("Listeladen")->trigger(); // appends
-    EXPECT_EQ(lines(), paths + paths);
-    EXPECT_EQ(form->StatusText(), QStringLiteral("6 Dateien mit 0 Bytes in der Liste"));
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("3 Dateien mit 0 Bytes in der Liste, davon 3 neu"));
+    form->Collection()->removeLine(1);
+    action("Listeladen")->trigger(); // appends what is not listed
+    EXPECT_EQ(lines(), (QStringList{paths[0], paths[2], paths[1]}));
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("3 Dateien mit 0 Bytes in der Liste, davon 1 neu"));
 
-    list->Liste()->selectionModel()->select(form->Collection()->index(1),
+    list->Liste()->selectionModel()->select(form->Collection()->index(0),
                                             QItemSelectionModel::Select);
-    list->Liste()->selectionModel()->select(form->Collection()->index(4),
+    list->Liste()->selectionModel()->select(form->Collection()->index(2),
                                             QItemSelectionModel::Select);
     action("Zeilenentfernen")->trigger();
-    EXPECT_EQ(lines(), (QStringList{paths[0], paths[2], paths[0], paths[2]}));
-    EXPECT_EQ(list->windowTitle(), QStringLiteral("2 Dateien gelöscht, 4 Dateien verbleiben"));
+    EXPECT_EQ(lines(), QStringList{paths[2]});
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("2 Dateien gelöscht, 1 Dateien verbleiben"));
 
     // Cancelled dialogs do nothing; files that cannot be read or written say so.
     chosen.clear();
@@ -178,7 +184,7 @@ TEST_F(ListWindow, SaveLoadAndRemoveFromTheContextMenu)
                                QLatin1Char('\r') + platform::errorText(ENOENT),
                            QStringLiteral("Die Liste konnte nicht gespeichert werden:\r") + chosen +
                                QLatin1Char('\r') + platform::errorText(ENOENT)}));
-    EXPECT_EQ(lines().size(), 4);
+    EXPECT_EQ(lines().size(), 1);
 }
 
 // During a transfer the bar below the list shows files and bytes, moving while a large
@@ -238,7 +244,9 @@ TEST_F(ListWindow, ProgressAndReasons)
                            "1 Datei nicht übertragen: Quelldatei nicht gefunden\r"
                            "1 Datei nicht übertragen: Kein absoluter Pfad"));
     EXPECT_EQ(form->StatusText(),
-              QStringLiteral("1 Dateien in ") + q(dir / "dst/") + QStringLiteral(" kopiert"));
+              QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
+                  QStringLiteral(" kopiert, 4 fehlgeschlagen – 4 Dateien mit ") +
+                  QString::number(big + 1 + 3) + QStringLiteral(" Bytes in der Liste"));
 
     // The next run keeps only its own reasons: a read-only target now, and the lines that
     // went have none.
@@ -255,7 +263,7 @@ TEST_F(ListWindow, ProgressAndReasons)
 }
 
 // Escape pressed while a large file is copied lets that file finish and stops before the
-// next; the bar goes, and no closing box is shown.
+// next; the bar goes, and the closing box counts what was done and what is left.
 TEST_F(ListWindow, EscapeInsideAFileStopsAfterIt)
 {
     const qint64 big = 20 << 20;
@@ -275,5 +283,8 @@ TEST_F(ListWindow, EscapeInsideAFileStopsAfterIt)
     EXPECT_FALSE(fixture::exists(dir / "dst/next.txt"));
     EXPECT_EQ(lines(), QStringList{q(dir / "src/next.txt")});
     EXPECT_TRUE(list->ProgressPanel()->isHidden());
-    EXPECT_TRUE(rec->shown.isEmpty());
+    EXPECT_EQ(rec->texts(),
+              QStringList{QStringLiteral("Angehalten: 1 Dateien in ") + q(dir / "dst/") +
+                          QStringLiteral(" kopiert\r1 Datei offen, sie bleibt "
+                                         "in der Liste")});
 }

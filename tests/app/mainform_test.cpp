@@ -2,6 +2,7 @@
 #include "app/tdateien.h"
 #include "app/tmainform.h"
 #include "core/collectionlist.h"
+#include "core/listfile.h"
 #include "env/settings.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "explorer/list/qvfilelistview28.h"
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QTest>
 #include <QTranslator>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,22 +164,24 @@ TEST_F(MainformFixture, AddMarkedFilesAndTotals)
     const QString src = q(dir / "src/");
     EXPECT_EQ(lines(), (QStringList{src + QStringLiteral("a.txt"), src + q("c\xe4.doc")}));
     EXPECT_TRUE(form->Dateien()->isVisible());
-    EXPECT_EQ(form->StatusText(), QStringLiteral("2 Dateien mit 5 Bytes in der Liste"));
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("2 Dateien mit 5 Bytes in der Liste, davon 2 neu"));
 
-    // The same files again: two more lines, counted twice.
+    // The same files again: nothing new.
     form->Hinzufuegenclick();
-    EXPECT_EQ(form->StatusText(), QStringLiteral("4 Dateien mit 10 Bytes in der Liste"));
+    EXPECT_EQ(form->Auswahlliste().size(), 2);
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("2 Dateien mit 5 Bytes in der Liste, davon 0 neu"));
 
     form->Information1Click();
     EXPECT_EQ(rec->shown.last().title, QStringLiteral("Informationen"));
     EXPECT_EQ(rec->shown.last().text,
-              QStringLiteral("Selektiert: 4 Dateien\rmit einer Größe von 0 KB"));
+              QStringLiteral("Selektiert: 2 Dateien\rmit einer Größe von 0 KB"));
 
-    // Clearing leaves the status line standing.
     form->Dellisteclick();
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_TRUE(form->Auswahlliste().isEmpty());
-    EXPECT_EQ(form->StatusText(), QStringLiteral("4 Dateien mit 10 Bytes in der Liste"));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("0 Dateien mit 0 Bytes in der Liste"));
 }
 
 TEST_F(MainformFixture, ListWindowKeys)
@@ -239,6 +243,33 @@ TEST_F(MainformFixture, SearchAndDisplayFilter)
     EXPECT_EQ(form->FileList()->Mask(), QStringLiteral("*.doc;*.txt"));
 }
 
+// The search takes a ";" list of masks like the display filter, blanks around each one
+// ignored; a file that several masks match is listed once. A search that finds nothing
+// says so with the mask as typed.
+TEST_F(MainformFixture, SearchTakesAListOfMasks)
+{
+    const QString src = q(dir / "src/");
+    selectInSource(dir / "src", {});
+    rec->inputAnswers = {QStringLiteral(" *.DOC ; a*;*.txt ")};
+    form->Dateiensuchen1Click();
+    QStringList found = lines();
+    ASSERT_EQ(found.size(), 4);
+    EXPECT_EQ(found.last(), src + QStringLiteral("sub/d.txt"));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{src + QStringLiteral("a.txt"), src + QStringLiteral("b.txt"),
+                                  src + q("c\xe4.doc"), src + QStringLiteral("sub/d.txt")}));
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("4 Dateien mit 10 Bytes in der Liste, davon 4 neu"));
+
+    rec->inputAnswers = {QStringLiteral("*.jpg; *.png")};
+    form->Dateiensuchen1Click();
+    EXPECT_EQ(form->Suchfilter(), QStringLiteral("*.jpg; *.png"));
+    EXPECT_EQ(lines().size(), 4);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Keine Dateien gefunden für *.jpg; *.png – 4 "
+                                                 "Dateien mit 10 Bytes in der Liste"));
+    EXPECT_TRUE(rec->shown.isEmpty()) << rec->texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(MainformFixture, TransferPreconditionsAndRun)
 {
     form->Aktionclick();
@@ -266,7 +297,8 @@ TEST_F(MainformFixture, TransferPreconditionsAndRun)
     form->Aktionclick();
     const QString status =
         QStringLiteral("2 Dateien in ") + q(dir / "dst/") + QStringLiteral(" verschoben");
-    EXPECT_EQ(form->StatusText(), status);
+    EXPECT_EQ(form->StatusText(),
+              status + QStringLiteral(", 1 fehlgeschlagen – 1 Datei mit 0 Bytes in der Liste"));
     // The closing box adds why the line that stayed failed.
     EXPECT_EQ(rec->texts().last(),
               status + QStringLiteral("\r1 Datei nicht übertragen: Quelldatei nicht gefunden"));
@@ -304,10 +336,142 @@ TEST_F(MainformFixture, EscapeAfterTheThirdOfFiveFiles)
     EXPECT_EQ(lines(), (QStringList{five[3], five[4]}));
     EXPECT_EQ(form->Dateien()->windowTitle(),
               QStringLiteral("0 Dateien gelöscht, 2 Dateien verbleiben"));
-    EXPECT_EQ(form->StatusText(), statusBefore);
-    EXPECT_EQ(rec->shown.size(), shownBefore);
+    // The summary of a finished run, with the lines it did not reach.
+    EXPECT_NE(form->StatusText(), statusBefore);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Angehalten: 3 Dateien in ") + q(dir / "dst/") +
+                                      QStringLiteral(" kopiert, 0 fehlgeschlagen, 2 offen – 2 "
+                                                     "Dateien mit 4 Bytes in der Liste"));
+    EXPECT_EQ(rec->shown.size(), shownBefore + 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(fixture::names(dir / "dst"), (QList<QByteArray>{"f1", "f2", "f3"}));
+}
+
+// The list and the status line after each operation, one step after the other on one
+// window: a path already listed is not added again, and the status line shows the real
+// count and bytes with how many lines were new, also after deleting lines, clearing the
+// list and a run (finished or stopped by Escape, which sums up like a finished one).
+TEST_F(MainformFixture, StatusLineCountsTheListAfterEveryOperation)
+{
+    const QString src = q(dir / "src/");
+    const QString dst = q(dir / "dst/");
+    openTarget(dir / "dst");
+    const auto load = [&](const QStringList& paths) {
+        fixture::writeFile(dir / "load.lst", listFileText(paths));
+        form->Dateien()->LoadList(q(dir / "load.lst"));
+    };
+    const auto search = [&](const QString& mask) {
+        rec->inputAnswers = {mask};
+        form->Dateiensuchen1Click();
+    };
+    QStringList five;
+    fixture::makeDir(dir / "run");
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray name = "f" + QByteArray::number(i);
+        fixture::writeFile(dir / "run/" + name, "ff");
+        five.append(q(dir / "run/" + name));
+    }
+
+    const struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        int lines;
+        QString status;
+        QString box; // the closing box of the step; empty: none
+    } steps[] = {
+        {"add two files",
+         [&] {
+             selectInSource(dir / "src", {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+             form->Hinzufuegenclick();
+         },
+         2,
+         QStringLiteral("2 Dateien mit 6 Bytes in der Liste, davon 2 neu"),
+         {}},
+        {"add them again",
+         [&] { form->Hinzufuegenclick(); },
+         2,
+         QStringLiteral("2 Dateien mit 6 Bytes in der Liste, davon 0 neu"),
+         {}},
+        {"search",
+         [&] { search(QStringLiteral("*.txt")); },
+         3,
+         QStringLiteral("3 Dateien mit 9 Bytes in der Liste, davon 1 neu"),
+         {}},
+        {"search again",
+         [&] { search(QStringLiteral("*.txt")); },
+         3,
+         QStringLiteral("3 Dateien mit 9 Bytes in der Liste, davon 0 neu"),
+         {}},
+        {"load a list with a listed path and one new path twice",
+         [&] {
+             load({src + QStringLiteral("b.txt"), src + q("c\xe4.doc"), src + q("c\xe4.doc")});
+         },
+         4,
+         QStringLiteral("4 Dateien mit 10 Bytes in der Liste, davon 1 neu"),
+         {}},
+        {"delete a line in the list window",
+         [&] {
+             QListView* liste = form->Dateien()->Liste();
+             liste->selectionModel()->select(liste->model()->index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect);
+             form->Dateien()->Listekeydown(Qt::Key_Delete, Qt::NoModifier);
+         },
+         3,
+         QStringLiteral("3 Dateien mit 6 Bytes in der Liste"),
+         {}},
+        {"Liste löschen",
+         [&] { form->Dellisteclick(); },
+         0,
+         QStringLiteral("0 Dateien mit 0 Bytes in der Liste"),
+         {}},
+        {"Escape during the third of five files",
+         [&] {
+             load(five);
+             int removed = 0;
+             const auto watch =
+                 QObject::connect(form->Collection(), &QAbstractItemModel::rowsRemoved, [&] {
+                     if (++removed == 3)
+                         QMetaObject::invokeMethod(
+                             form->Dateien(),
+                             [&] { QTest::keyClick(form->Dateien()->Liste(), Qt::Key_Escape); },
+                             Qt::QueuedConnection);
+                 });
+             form->Aktionclick();
+             QObject::disconnect(watch);
+         },
+         2,
+         QStringLiteral("Angehalten: 3 Dateien in ") + dst +
+             QStringLiteral(" kopiert, 0 fehlgeschlagen, 2 offen – 2 Dateien mit 4 Bytes in "
+                            "der Liste"),
+         QStringLiteral("Angehalten: 3 Dateien in ") + dst +
+             QStringLiteral(" kopiert\r2 Dateien offen, sie bleiben in der Liste")},
+        {"a run with a failure",
+         [&] {
+             load({src + QStringLiteral("missing")});
+             form->Aktionclick();
+         },
+         1,
+         QStringLiteral("2 Dateien in ") + dst +
+             QStringLiteral(" kopiert, 1 fehlgeschlagen – 1 Datei mit 0 Bytes in der Liste"),
+         QStringLiteral("2 Dateien in ") + dst +
+             QStringLiteral(" kopiert\r1 Datei nicht übertragen: Quelldatei nicht gefunden")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const qsizetype boxes = rec->shown.size();
+        step.run();
+        EXPECT_EQ(form->Collection()->count(), step.lines);
+        EXPECT_EQ(form->StatusText(), step.status);
+        if (step.box.isEmpty()) {
+            EXPECT_EQ(rec->shown.size(), boxes)
+                << rec->texts().join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(rec->shown.size(), boxes + 1);
+            EXPECT_EQ(rec->shown.last().text, step.box);
+        }
+    }
+    EXPECT_EQ(lines(), QStringList{src + QStringLiteral("missing")});
+    EXPECT_EQ(fixture::names(dir / "dst"), (QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"}));
 }
 
 TEST_F(MainformFixture, PanesAndSearchMaskSurviveARestart)

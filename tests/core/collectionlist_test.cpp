@@ -170,7 +170,7 @@ TEST(CollectionList, LargeListsStayLinear)
 }
 
 // Sizes come from the file system on every call: missing paths, directories and
-// dangling links count 0, duplicates twice, and sizes beyond 32 bits stay whole.
+// dangling links count 0, a link its file, and sizes beyond 32 bits stay whole.
 TEST(FileSizes, DateigroesseAndListengroesse)
 {
     TempDir dir;
@@ -192,7 +192,7 @@ TEST(FileSizes, DateigroesseAndListengroesse)
     EXPECT_EQ(Dateigroesse(QString()), 0);
 
     CollectionList list;
-    list.appendBatch({p("a"), p("a"), p("big"), p("sub"), p("missing")});
+    list.appendBatch({p("a"), p("link"), p("big"), p("sub"), p("missing")});
     EXPECT_EQ(Listengroesse(list), 3000 + 5368709120LL);
     ::unlink((dir / "a").constData());
     EXPECT_EQ(Listengroesse(list), 5368709120LL);

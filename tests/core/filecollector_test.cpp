@@ -80,8 +80,9 @@ TEST_F(Collector, FilesFirstThenSubdirectoriesInEnumerationOrder)
     EXPECT_EQ(twice, expected);
 }
 
-// What the one mask takes: hidden files and folders, ";" as an ordinary character,
-// nothing for the empty mask, bytes that are not UTF-8 unchanged.
+// What the masks take: hidden files and folders, a ";" list with blanks around each
+// mask, a file that several masks match once, a ";" in a name reached only through
+// "?" or "*", nothing for empty masks, bytes that are not UTF-8 unchanged.
 TEST_F(Collector, MaskCases)
 {
     fixture::makeDir(a + ".hidden");
@@ -95,8 +96,13 @@ TEST_F(Collector, MaskCases)
         const char* mask;
         QList<QByteArray> expected; // relative to a, in any order
     } const cases[] = {
-        {"*.txt;*.doc", {"e/a.txt;b.doc"}},
+        {" ?.doc ;\th.txt ", {"b/z.doc", ".hidden/h.txt"}},
+        {"*.doc;?.doc;Z.DOC", {"b/z.doc", "e/a.txt;b.doc"}},
+        {"a.txt;b.doc", {}},
+        {"a.txt?b.doc", {"e/a.txt;b.doc"}},
+        {"caf?.TXT;", {"e/caf\xe9.txt"}},
         {"", {}},
+        {" ; ;", {}},
         {".*", {".dot.txt"}},
         {"h.txt", {".hidden/h.txt"}},
         {"caf?.TXT", {"e/caf\xe9.txt"}},
@@ -149,7 +155,8 @@ TEST_F(Collector, StreamingWalkAgreesWithTheList)
     ASSERT_EQ(::symlink("../c", (a + "b/toc").constData()), 0);
     fixture::writeFile(a + "caf\xe9.TXT", "latin1");
     fixture::writeFile(a + "b/\xc3\xa4rger.txt", "utf8");
-    for (const char* mask : {"*.txt", "*", "?.txt", "*R*", "\xc3\xa4*", "none", ""}) {
+    for (const char* mask :
+         {"*.txt", "*", "?.txt", "*R*", "\xc3\xa4*", "none", "", "*.doc; \xc3\xa4*;*R*"}) {
         SCOPED_TRACE(mask);
         const QString m = QString::fromUtf8(mask);
         QStringList streamed;

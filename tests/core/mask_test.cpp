@@ -2,6 +2,7 @@
 #include "platform/namecodec.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,4 +135,43 @@ TEST(Mask, APrecompiledMaskServesManyNames)
         matched += mask.matches(name);
     }
     EXPECT_EQ(matched, 50000);
+}
+
+// A ";" list: any mask of it, blanks around each ignored, empty pieces matching nothing,
+// a "*" anywhere matching all; the ASCII path agrees with the text path.
+TEST(Mask, ListsOfMasks)
+{
+    const Case cases[] = {
+        {"brief.TXT", "*.doc; *.txt", true},
+        {"brief.doc", " *.doc ;*.txt", true},
+        {"brief.pdf", "*.doc;*.txt", false},
+        {"a;b", "a;b", false},
+        {"a;b", "a?b", true},
+        {"a", "a;b", true},
+        {"b", ";;b;", true},
+        {"x", "", false},
+        {"x", " ; ;", false},
+        {"x", "none; *", true},
+        {"x", "*.*;none", true},
+        {"caf\xe9.txt", "*.doc;caf?.TXT", true},
+    };
+    for (const Case& c : cases) {
+        const MaskList masks(QString::fromUtf8(c.mask));
+        const QByteArray name(c.name);
+        EXPECT_EQ(masks.matches(decoded(c.name)), c.matches) << c.name << " ~ " << c.mask;
+        bool ascii = true;
+        for (char ch : name)
+            ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+        if (ascii) {
+            EXPECT_EQ(masks.matchesAscii(name.constData(), name.size()), c.matches)
+                << c.name << " ~ " << c.mask;
+        }
+    }
+
+    // The display filter's splitter, shared by the search: the text before each ";".
+    QString rest = QStringLiteral(" *.a ;;*.b;");
+    QStringList pieces;
+    while (!rest.isEmpty())
+        pieces.append(NextMask(rest));
+    EXPECT_EQ(pieces, (QStringList{QStringLiteral(" *.a "), QString(), QStringLiteral("*.b")}));
 }

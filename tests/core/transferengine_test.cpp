@@ -248,6 +248,7 @@ TEST_F(Transfer, FailuresKeepTheLineAndTouchNothing)
             const QByteArray target = c.sameDirTarget ? src : dst;
             const TransferResult r = run(list, target, options, hooks);
             EXPECT_EQ(r.transferred, 0);
+            EXPECT_EQ(r.failed, 1);
             EXPECT_EQ(r.statusText, status(0, target, copy));
             EXPECT_EQ(list.lines(), QStringList{line});
             EXPECT_EQ(hooks.failed, QStringList{line + QStringLiteral(": ") + QString::fromUtf8(c.reason)});
@@ -292,20 +293,21 @@ TEST_F(Transfer, SameNameTwiceNeverReplacesAFileOfTheRun)
 }
 
 // Within one file system a move is a rename (same inode); the source folders stay,
-// also when empty. The same path listed twice: the second line fails and stays.
+// also when empty. The same path given twice is listed once and moved once.
 TEST_F(Transfer, MoveWithinFileSystemRenames)
 {
     const QString f = source("deep/er/f.txt", "data");
     const ino_t inode = statOf(src + "deep/er/f.txt").st_ino;
     fixture::writeFile(dst + "f.txt", "replaced");
     CollectionList list;
-    list.appendBatch({f, f});
+    EXPECT_EQ(list.appendBatch({f, f}), 1);
     TransferOptions options;
     options.copy = false;
     const TransferResult r = run(list, options);
     EXPECT_EQ(r.transferred, 1);
+    EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(r.statusText, status(1, dst, false));
-    EXPECT_EQ(list.lines(), QStringList{f});
+    EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(statOf(dst + "f.txt").st_ino, inode);
     EXPECT_EQ(fixture::readFile(dst + "f.txt"), "data");
     EXPECT_FALSE(fixture::exists(src + "deep/er/f.txt"));
@@ -557,7 +559,7 @@ TEST_F(Transfer, MoveWithinTheFileSystemNeedsNoSpace)
 }
 
 // Escape during the third of five files: that one completes, the run ends before the
-// fourth; lines four and five stay and no closing text is made.
+// fourth; lines four and five stay, counted as left, and the closing text counts three.
 TEST_F(Transfer, AbortAfterTheThirdOfFive)
 {
     CollectionList list;
@@ -569,7 +571,9 @@ TEST_F(Transfer, AbortAfterTheThirdOfFive)
     const TransferResult r = run(list, dst, {}, hooks);
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.transferred, 3);
-    EXPECT_TRUE(r.statusText.isEmpty());
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(r.left, 2);
+    EXPECT_EQ(r.statusText, status(3, dst, true));
     EXPECT_EQ(list.lines(), lines.mid(3));
     EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"f1", "f2", "f3"}));
 }

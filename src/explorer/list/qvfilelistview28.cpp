@@ -488,15 +488,7 @@ void TQvFilelistView28::UpdateFileList()
 
 QString TQvFilelistView28::NextMask(QString& masks)
 {
-    const qsizetype separator = masks.indexOf(QLatin1Char(';'));
-    if (separator < 0) {
-        QString mask = masks;
-        masks.clear();
-        return mask;
-    }
-    const QString mask = masks.left(separator);
-    masks.remove(0, separator + 1);
-    return mask;
+    return ::NextMask(masks);
 }
 
 quint32 TQvFilelistView28::AdmissionMask(TFileType type)

@@ -134,8 +134,8 @@ public:
     // entries; icons and type names are not looked up here. Ends by processing the
     // pending events once.
     void UpdateFileList();
-    // Takes the next mask off masks: the text before the first ";" (all of it when
-    // there is none), which is removed together with the ";".
+    // Takes the next mask off masks (see ::NextMask in core/mask.h, which the search
+    // shares).
     static QString NextMask(QString& masks);
     // The admission bits of a FileType: read-only 0x01, hidden 0x02, system 0x04,
     // ftVolumeID 0x10 (folders), ftDirectory 0x20, ftArchive 0x80, ftNormal 0x800.
