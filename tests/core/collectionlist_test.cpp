@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <vector>
@@ -44,7 +45,9 @@ void expectSame(const CollectionList& list, const std::vector<QString>& expected
 } // namespace
 
 // Every operation, in random mixes, against a plain vector, with the model tester
-// watching the signals a view relies on.
+// watching the signals a view relies on. Batches that bring listed lines, lines removed
+// before and repeats of their own add only what is not listed, so the set of lines must
+// follow every removal.
 TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
 {
     g_modelWarnings = 0;
@@ -55,10 +58,29 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
     QRandomGenerator rng(4711);
     int next = 0;
     int cursor = 0; // the transfer's index: lines that failed before it
+    std::vector<QString> removedBefore;
     for (int step = 0; step < 3000; ++step) {
-        const int op = int(rng.bounded(10));
+        const int op = int(rng.bounded(11));
         const int n = int(expected.size());
-        if (op < 3 || n == 0) {
+        if (op == 10 && n > 0) {
+            QStringList batch = numbered(next, 2);
+            next += 2;
+            for (int j = 0; j < 4; ++j) {
+                batch.append(expected[size_t(rng.bounded(n))]);
+                if (!removedBefore.empty())
+                    batch.append(removedBefore[size_t(rng.bounded(int(removedBefore.size())))]);
+            }
+            batch.append(batch.first());
+            QSet<QString> listed(expected.begin(), expected.end());
+            int added = 0;
+            for (const QString& line : batch)
+                if (!listed.contains(line)) {
+                    listed.insert(line);
+                    expected.push_back(line);
+                    ++added;
+                }
+            EXPECT_EQ(list.appendBatch(batch), added);
+        } else if (op < 3 || n == 0) {
             const QStringList batch = numbered(next, int(rng.bounded(1, 40)));
             next += int(batch.size());
             list.appendBatch(batch);
@@ -71,11 +93,13 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
                 ++cursor;
             } else {
                 list.removeLine(cursor);
+                removedBefore.push_back(expected[size_t(cursor)]);
                 expected.erase(expected.begin() + cursor);
             }
         } else if (op < 8) {
             const int i = int(rng.bounded(n));
             list.removeLine(i);
+            removedBefore.push_back(expected[size_t(i)]);
             expected.erase(expected.begin() + i);
         } else if (op < 10) {
             // A selection: a few runs, or many scattered rows (duplicates and rows out of
@@ -93,13 +117,17 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
                 }
             EXPECT_EQ(list.removeRows(rows), removedExpected);
             std::vector<QString> kept;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 if (!gone[size_t(i)])
                     kept.push_back(expected[size_t(i)]);
+                else
+                    removedBefore.push_back(expected[size_t(i)]);
+            }
             expected = std::move(kept);
         }
         if (step % 500 == 499) {
             list.clear();
+            removedBefore.insert(removedBefore.end(), expected.begin(), expected.end());
             expected.clear();
         }
         expectSame(list, expected);
