@@ -36,7 +36,10 @@ bool sameName(const QString& a, const QString& b)
 bool onlyOneChange(const QByteArray& before, const QByteArray& after)
 {
     const QList<QByteArray> a = before.split('\n');
-    const QList<QByteArray> b = after.split('\n');
+    QList<QByteArray> b = after.split('\n');
+    // A last line without a line ending gets the file's "\r\n" when a line is added.
+    if (b.size() > a.size() && !before.endsWith('\n') && b[a.size() - 1] == a.last() + '\r')
+        b[a.size() - 1].chop(1);
     if (a.size() == b.size()) {
         int changed = 0;
         for (qsizetype i = 0; i < a.size(); ++i)

@@ -111,11 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bare.remove(0, 1);
     while (!bare.isEmpty() && (bare.back() == u' ' || bare.back() == u'\t'))
         bare.chop(1);
+    QString squeezed = bare; // "**" is "*"
+    while (squeezed.contains(QLatin1String("**")))
+        squeezed.replace(QLatin1String("**"), QLatin1String("*"));
     const qsizetype nameLength = qsizetype(codePoints(name).size());
     const qsizetype literals = qsizetype(codePoints(bare).size()) - bare.count(QLatin1Char('*'));
     if (bare.isEmpty())
         FUZZ_CHECK(!matches, "an empty mask matched");
-    else if (bare == QLatin1String("*") || bare == QLatin1String("*.*"))
+    else if (squeezed == QLatin1String("*") || squeezed == QLatin1String("*.*"))
         FUZZ_CHECK(matches || name.isEmpty(), "\"*\" or \"*.*\" missed a name");
     else if (!bare.contains(QLatin1Char('*')))
         FUZZ_CHECK(!matches || nameLength == literals,
