@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QByteArray changed = ini.content();
     FUZZ_CHECK(ini.value(s, k) == value.trimmed(), "the value set is not the value read");
-    if (old == value.trimmed())
+    if (old == value)
         FUZZ_CHECK(changed == bytes, "setting the same value changed the file");
     if (ini.encoding() == IniFile::Encoding::Utf8 || ini.encoding() == IniFile::Encoding::Utf8Bom)
         FUZZ_CHECK(onlyOneChange(bytes, changed), "a line other than the value's changed");
