@@ -33,8 +33,12 @@ bool sameName(const QString& a, const QString& b)
 
 // Whether after is before with one line changed, or with one or two lines added in one
 // place (a new key, or a new section and its key).
-bool onlyOneChange(const QByteArray& before, const QByteArray& after)
+bool onlyOneChange(QByteArray before, QByteArray after)
 {
+    if (before.startsWith("\xEF\xBB\xBF") && after.startsWith("\xEF\xBB\xBF")) {
+        before.remove(0, 3); // the byte-order mark is no part of the first line
+        after.remove(0, 3);
+    }
     const QList<QByteArray> a = before.split('\n');
     QList<QByteArray> b = after.split('\n');
     // A last line without a line ending gets the file's "\r\n" when a line is added.
