@@ -33,17 +33,8 @@ bool sameName(const QString& a, const QString& b)
 
 // Whether after is before with one line changed, or with one or two lines added in one
 // place (a new key, or a new section and its key).
-bool onlyOneChange(QByteArray before, QByteArray after)
+bool onlyOneChange(const QList<QByteArray>& a, const QList<QByteArray>& b)
 {
-    if (before.startsWith("\xEF\xBB\xBF") && after.startsWith("\xEF\xBB\xBF")) {
-        before.remove(0, 3); // the byte-order mark is no part of the first line
-        after.remove(0, 3);
-    }
-    const QList<QByteArray> a = before.split('\n');
-    QList<QByteArray> b = after.split('\n');
-    // A last line without a line ending gets the file's "\r\n" when a line is added.
-    if (b.size() > a.size() && !before.endsWith('\n') && b[a.size() - 1] == a.last() + '\r')
-        b[a.size() - 1].chop(1);
     if (a.size() == b.size()) {
         int changed = 0;
         for (qsizetype i = 0; i < a.size(); ++i)
@@ -57,6 +48,22 @@ bool onlyOneChange(QByteArray before, QByteArray after)
     while (same < a.size() && a[same] == b[same])
         ++same;
     return b.mid(same + added) == a.mid(same);
+}
+
+bool onlyOneChange(QByteArray before, QByteArray after)
+{
+    if (before.startsWith("\xEF\xBB\xBF") && after.startsWith("\xEF\xBB\xBF")) {
+        before.remove(0, 3); // the byte-order mark is no part of the first line
+        after.remove(0, 3);
+    }
+    const QList<QByteArray> a = before.split('\n');
+    const QList<QByteArray> b = after.split('\n');
+    if (onlyOneChange(a, b))
+        return true;
+    // A last line without a line ending gets the file's "\r\n" when lines follow it.
+    QList<QByteArray> ended = a;
+    ended.last() += '\r';
+    return !before.endsWith('\n') && onlyOneChange(ended, b);
 }
 
 } // namespace
