@@ -51,14 +51,14 @@ for t in "${targets[@]}"; do
     [ -x "$binary" ] || { echo "fuzz.sh: no target $t" >&2; failed+=("$t"); continue; }
     corpus=$scratch/$t/corpus
     artifacts=$scratch/$t/artifacts/
-    mkdir -p "$corpus" "$artifacts"
+    mkdir -p "$corpus" "$artifacts" "$scratch/$t/tmp"
     if [ -d "$root/tests/fuzz/corpus/$t" ]; then
         cp -r "$root/tests/fuzz/corpus/$t/." "$corpus/"
     fi
     echo "== $t: ${seconds}s"
     # A single input may take 10 s (the timeout) and 2 GB (the memory limit); inputs
     # are kept below 16 KB, larger than any of the files these readers meet.
-    if "$binary" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if TMPDIR=$scratch/$t/tmp "$binary" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=16384 -print_final_stats=1 -artifact_prefix="$artifacts" \
         >"$scratch/$t/log" 2>&1; then
         grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' \

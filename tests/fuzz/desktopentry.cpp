@@ -84,10 +84,9 @@ QString entryFile()
 {
     static QString path;
     if (path.isEmpty()) {
-        char dir[] = "/tmp/tobrin-fuzz-XXXXXX";
-        FUZZ_CHECK(::mkdtemp(dir), "no temp folder");
-        path = QString::fromLocal8Bit(dir) + QStringLiteral("/entry.desktop");
-        static const QByteArray folder(dir);
+        std::string dir = tempFolder();
+        path = QString::fromStdString(dir) + QStringLiteral("/entry.desktop");
+        static const QByteArray folder = QByteArray::fromStdString(dir);
         std::atexit([] {
             ::unlink((folder + "/entry.desktop").constData());
             ::rmdir(folder.constData());

@@ -8,6 +8,8 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 #define FUZZ_CHECK(condition, what)                                                                \
     do {                                                                                           \
@@ -62,4 +64,14 @@ inline bool isStrictUtf8(const QByteArray& bytes)
         i += 1 + more;
     }
     return true;
+}
+
+// A new folder for a target's files, in TMPDIR (which scripts/fuzz.sh points into the
+// run's scratch folder, so that a crashed run leaves nothing in /tmp), else /tmp.
+inline std::string tempFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/tobrin-fuzz-XXXXXX";
+    FUZZ_CHECK(::mkdtemp(dir.data()), "no temp folder");
+    return dir;
 }

@@ -37,8 +37,7 @@ void removeTree()
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    char dir[] = "/tmp/tobrin-fuzz-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(dir), "no temp folder");
+    std::string dir = tempFolder();
     root = dir;
     std::atexit(removeTree);
     for (const char* sub : {"/config", "/data", "/data/applications", "/data/applications/kde",
