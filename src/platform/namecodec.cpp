@@ -108,9 +108,16 @@ QByteArray encodeName(const QString& name)
 
 bool hasRawBytes(const QString& name)
 {
-    for (QChar c : name)
-        if (c.unicode() >= RawBase + 0x80 && c.unicode() <= RawBase + 0xFF)
+    // The low half of a surrogate pair (U+1F480 and others) lies in the same range, but
+    // stands for a character.
+    const QChar* s = name.constData();
+    for (qsizetype i = 0, n = name.size(); i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (u >= RawBase + 0x80 && u <= RawBase + 0xFF)
             return true;
+    }
     return false;
 }
 

@@ -48,6 +48,10 @@ TEST(NameCodec, DecodesValidUtf8AsText)
     EXPECT_TRUE(hasRawBytes(raw));
     // Distinct byte strings stay distinct texts.
     EXPECT_NE(decodeName("\xc3\xa4"), decodeName("\xe4"));
+    // Characters past U+FFFF whose second UTF-16 half falls among the raw bytes' codes.
+    for (const char* text : {"\xf0\x9f\x92\x80.txt", "\xf0\x9f\xa2\x98", "a\xf0\x9f\x93\x81"})
+        EXPECT_FALSE(hasRawBytes(decodeName(text))) << text;
+    EXPECT_TRUE(hasRawBytes(decodeName("\xf0\x9f\x92\x80\xff")));
 }
 
 TEST(FileSystem, ListsAwkwardNamesWithExactSizes)
