@@ -76,6 +76,7 @@ done
 
 if ((${#failed[@]})); then
     echo "fuzz.sh: failures in: ${failed[*]} (logs in $scratch)" >&2
-    exit 1
 fi
-echo "fuzz.sh: no findings (logs in $scratch)"
+echo "fuzz.sh: logs in $scratch"
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+((${#failed[@]} == 0))

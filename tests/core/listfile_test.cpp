@@ -22,6 +22,9 @@ TEST(ListFile, AwkwardNamesRoundTrip)
         {"/home/anna/Fotos/a.jpg", "/home/anna/Fotos/a.jpg"},
         {"/home/anna/Größe €.txt", "/home/anna/Größe €.txt"},
         {"/tmp/\xf0\x9f\x98\x80.png", "/tmp/\xf0\x9f\x98\x80.png"},
+        // Characters whose low surrogate lies where raw bytes are kept (U+1F480..U+1F4FF).
+        {"/tmp/\xf0\x9f\x92\x80\xf0\x9f\x93\x81", "/tmp/\xf0\x9f\x92\x80\xf0\x9f\x93\x81"},
+        {"/tmp/\xf0\x9f\x93\x81\n", "\"/tmp/\xf0\x9f\x93\x81\\n\""},
         // Backslashes, quotes and escape look-alikes inside an ordinary path stay as they are.
         {"/a\\b", "/a\\b"},
         {"/a\\nb\\x41", "/a\\nb\\x41"},

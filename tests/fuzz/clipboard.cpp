@@ -4,6 +4,7 @@
 #include "fuzzcheck.h"
 #include "platform/clipboardfiles.h"
 #include "platform/namecodec.h"
+#include "platform/plainpath.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -12,10 +13,12 @@ namespace {
 
 void checkPaths(const platform::ClipboardFiles& files, const QMimeData& data)
 {
-    for (const QString& path : files.paths) {
-        FUZZ_CHECK(path.startsWith(QLatin1Char('/')), "a clipboard path that is not absolute");
-        FUZZ_CHECK(!path.contains(QChar(0)), "a clipboard path holding NUL");
-    }
+    for (const QString& path : files.paths)
+        FUZZ_CHECK(
+            platform::isPlainAbsolutePath(path),
+            "a clipboard path that is not absolute, holds NUL or a \".\", \"..\" or empty step");
+    if (!files.refused.isEmpty())
+        FUZZ_CHECK(files.paths.isEmpty(), "paths taken from content that was refused");
     if (!files.paths.isEmpty())
         FUZZ_CHECK(platform::hasFileList(&data), "a file list read where none is said to be");
 }
@@ -51,17 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readAs({{QStringLiteral("application/x-kde-cutselection"), input.left(half)},
             {QStringLiteral("text/uri-list"), input.mid(half)}});
 
-    const QString single = platform::pathFromUri(input);
-    FUZZ_CHECK(single.isEmpty() || single.startsWith(QLatin1Char('/')),
-               "a URI's path that is not absolute");
+    // A folder's URI may keep one trailing slash.
+    QString single = platform::pathFromUri(input);
+    if (single.size() > 1 && single.endsWith(QLatin1Char('/')))
+        single.chop(1);
+    FUZZ_CHECK(single.isEmpty() || platform::isPlainAbsolutePath(single),
+               "a URI's path that is not absolute, holds NUL or a \".\", \"..\" or empty step");
 
-    // Paths of any bytes but NUL, one per line of the input: encoded into every form
-    // and decoded, they are the same bytes.
+    // Paths of any bytes but NUL, one per line of the input, as far as the readers take
+    // them (no ".", ".." or empty step): encoded into every form and decoded, they are
+    // the same bytes.
     QStringList paths;
     for (const QByteArray& line : input.split('\n')) {
         QByteArray bytes = '/' + line;
         bytes.replace('\0', "");
-        paths.append(platform::decodeName(bytes));
+        const QString path = platform::decodeName(bytes);
+        if (platform::isPlainAbsolutePath(path))
+            paths.append(path);
     }
     for (const QString& path : paths)
         FUZZ_CHECK(platform::pathFromUri(platform::fileUri(path)) == path,

@@ -1,7 +1,8 @@
 // Desktop entries of the Send To folder: values, Exec lines split into arguments and the
 // command lines they give for files. Each file is passed whole (never split, never two
-// in one argument), a program run once per file gets its file, and no file's text ends
-// up inside a shell's -c script, where its quotes and "$(...)" would be run.
+// in one argument), a program run once per file gets its file, and a file's text stands
+// in a shell's -c script only quoted for the shell, where its quotes and "$(...)" are
+// read as a name.
 
 #include "fuzzcheck.h"
 #include "platform/clipboardfiles.h"
@@ -28,6 +29,13 @@ const QStringList& files()
     return list;
 }
 
+// A text in single quotes, as a shell reads it back as one word.
+QString shellQuoted(QString text)
+{
+    text.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
 bool isShell(const QString& program)
 {
     static const QStringList shells = {QStringLiteral("sh"),   QStringLiteral("bash"),
@@ -48,25 +56,63 @@ bool isScriptOption(const QString& arg)
     return arg.contains(QLatin1Char('c'));
 }
 
+// Whether every file code of the Exec line stands inside double quotes. A code outside
+// quotes within a script's word is the entry's own choice: it gives the name as it is,
+// as GLib's launcher does.
+bool codesAllQuoted(const QString& exec)
+{
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (inQuotes && c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+        } else if (c == QLatin1Char('%') && i + 1 < exec.size()) {
+            const QChar code = exec[++i];
+            if (!inQuotes && QStringLiteral("fFuU").contains(code))
+                return false;
+        }
+    }
+    return true;
+}
+
 void checkCommands(const QString& exec, const QStringList& given)
 {
+    const bool scriptsChecked = codesAllQuoted(exec);
     const std::vector<QStringList> commands = platform::execCommands(exec, given);
     for (const QStringList& command : commands) {
         bool shell = false;
         for (qsizetype a = 0; a < command.size(); ++a) {
             const QString& arg = command[a];
-            int whole = 0, owners = 0;
+            // Each file stands whole: as it is, or quoted for the shell (in a script,
+            // where several may stand side by side).
+            int whole = 0, rawOwners = 0;
+            bool quotedAny = false;
             for (const QString& f : given) {
-                const int n = int(arg.count(f));
-                whole += n;
-                owners += n > 0;
+                QString rest = arg;
+                const int quoted = int(rest.count(shellQuoted(f)));
+                rest.remove(shellQuoted(f));
+                const int raw = int(rest.count(f));
+                whole += quoted + raw;
+                rawOwners += raw > 0;
+                quotedAny = quotedAny || quoted > 0;
             }
             FUZZ_CHECK(arg.count(Marker) == whole, "a file split or cut short in an argument");
-            FUZZ_CHECK(owners <= 1, "two files merged into one argument");
+            // Files quoted for the shell may stand side by side (a script's list); as
+            // they are, each argument holds one file at the most.
+            FUZZ_CHECK(quotedAny || rawOwners <= 1, "two files merged into one argument");
             shell = shell || isShell(arg);
-            if (shell && isScriptOption(arg) && a + 1 < command.size())
-                FUZZ_CHECK(!command[a + 1].contains(Marker),
-                           "a file's text inside a shell -c script");
+            if (scriptsChecked && shell && isScriptOption(arg) && a + 1 < command.size()) {
+                // A file may stand in the script only quoted for the shell.
+                QString script = command[a + 1];
+                for (const QString& f : given) {
+                    script.remove(shellQuoted(f));
+                    script.remove(shellQuoted(QString::fromLatin1(platform::fileUri(f))));
+                }
+                FUZZ_CHECK(!script.contains(Marker),
+                           "a file's text not quoted for the shell inside a -c script");
+            }
         }
     }
     // A program run once per file gets that file.
@@ -75,7 +121,8 @@ void checkCommands(const QString& exec, const QStringList& given)
             const QString uri = QString::fromLatin1(platform::fileUri(given[i]));
             bool found = false;
             for (const QString& arg : commands[size_t(i)])
-                found = found || arg.contains(given[i]) || arg.contains(uri);
+                found = found || arg.contains(given[i]) || arg.contains(uri) ||
+                        arg.contains(shellQuoted(given[i])) || arg.contains(shellQuoted(uri));
             FUZZ_CHECK(found, "a program run once per file without its file");
         }
 }
