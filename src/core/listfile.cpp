@@ -4,25 +4,13 @@
 
 namespace {
 
-constexpr char16_t RawFirst = 0xDC80; // the codec's raw bytes 0x80..0xFF
-constexpr char16_t RawLast = 0xDCFF;
-
-// Whether path[i] stands for a raw byte: a lone low surrogate of the codec's range. The
-// low half of a surrogate pair (U+1F480 and others) lies in the same range but belongs
-// to a character.
-bool isRaw(const QString& path, qsizetype i)
-{
-    const char16_t u = path[i].unicode();
-    return u >= RawFirst && u <= RawLast && !(i > 0 && path[i - 1].isHighSurrogate());
-}
-
 bool needsQuotes(const QString& path)
 {
     if (path.isEmpty() || path.front() == QLatin1Char('"'))
         return true;
     for (qsizetype i = 0; i < path.size(); ++i) {
         const char16_t u = path[i].unicode();
-        if (u < 0x20 || u == 0x7F || isRaw(path, i))
+        if (u < 0x20 || u == 0x7F || platform::isRawByteAt(path, i))
             return true;
     }
     return false;
@@ -112,7 +100,7 @@ QByteArray listFileLine(const QString& path)
             text += QLatin1String("\\r");
         else if (c == QLatin1Char('\t'))
             text += QLatin1String("\\t");
-        else if (u < 0x20 || u == 0x7F || isRaw(path, i))
+        else if (u < 0x20 || u == 0x7F || platform::isRawByteAt(path, i))
             text += QStringLiteral("\\x%1").arg(uint(u & 0xFF), 2, 16, QLatin1Char('0'));
         else
             text += c;

@@ -108,16 +108,9 @@ QByteArray encodeName(const QString& name)
 
 bool hasRawBytes(const QString& name)
 {
-    // The low half of a surrogate pair (U+1F480 and others) lies in the same range, but
-    // stands for a character.
-    const QChar* s = name.constData();
-    for (qsizetype i = 0, n = name.size(); i < n; ++i) {
-        const char16_t u = s[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
-            ++i;
-        else if (u >= RawBase + 0x80 && u <= RawBase + 0xFF)
+    for (qsizetype i = 0, n = name.size(); i < n; ++i)
+        if (isRawByteAt(name, i))
             return true;
-    }
     return false;
 }
 

@@ -70,7 +70,7 @@ TEST(ListFile, ReadsWhatOthersWrote)
 {
     EXPECT_EQ(parseListFile("\n/a\n\n/b"), (QStringList{q("/a"), q("/b")}));
     EXPECT_EQ(parseListFile("/caf\xe9\n"), QStringList{q("/caf\xe9")});
-    for (const QByteArray line :
+    for (const QByteArray& line :
          {QByteArray("\"/open"), QByteArray("\"/a\\qb\""), QByteArray("\"/a\\x4\""),
           QByteArray("\"/a\\xzz\""), QByteArray("\"/a\"b\""), QByteArray("\"/end\\\"")})
         EXPECT_EQ(parseListFileLine(line), q(line)) << line.toStdString();

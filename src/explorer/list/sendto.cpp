@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/desktopentry.h"
 #include "platform/filesystem.h"
+#include "platform/namecodec.h"
 #include "platform/sendto.h"
 #include "platform/volumes.h"
 
@@ -29,9 +30,9 @@ constexpr int BrowseResult = 10;
 QString displayName(const QString& name)
 {
     QString out = name;
-    for (QChar& c : out)
-        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (platform::isRawByteAt(name, i))
+            out[i] = QChar::ReplacementCharacter;
     return out;
 }
 
