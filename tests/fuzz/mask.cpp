@@ -140,5 +140,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (isAscii)
         FUZZ_CHECK(Mask(mask).matchesAscii(ascii.constData(), ascii.size()) == matches,
                    "the byte path and the text path disagree");
+
+    // The mask as a ";" list (the display filter's and the search's): it matches exactly
+    // when one of its pieces does, on both paths.
+    QString rest = mask;
+    bool any = false;
+    for (int pieces = 0; !rest.isEmpty(); ++pieces) {
+        FUZZ_CHECK(pieces <= mask.size(), "the mask list does not get shorter");
+        const QString piece = NextMask(rest);
+        FUZZ_CHECK(!piece.contains(QLatin1Char(';')), "a piece of a mask list holds \";\"");
+        any = any || MatchesMask(name, piece);
+    }
+    const MaskList list(mask);
+    FUZZ_CHECK(list.matches(name) == any, "a mask list disagrees with its pieces");
+    if (isAscii)
+        FUZZ_CHECK(list.matchesAscii(ascii.constData(), ascii.size()) == any,
+                   "a mask list's byte path and text path disagree");
     return 0;
 }
