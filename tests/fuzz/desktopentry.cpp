@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,18 +62,30 @@ bool isScriptOption(const QString& arg)
 // as GLib's launcher does.
 bool codesAllQuoted(const QString& exec)
 {
+    // The line's characters without its quotes, each with whether it stood in quotes;
+    // a code counts as quoted when either of its two characters did.
+    QString text;
+    std::vector<bool> quoted;
     bool inQuotes = false;
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec[i];
-        if (inQuotes && c == QLatin1Char('\\')) {
-            ++i;
-        } else if (c == QLatin1Char('"')) {
+        if (c == QLatin1Char('"')) {
             inQuotes = !inQuotes;
-        } else if (c == QLatin1Char('%') && i + 1 < exec.size()) {
-            const QChar code = exec[++i];
-            if (!inQuotes && QStringLiteral("fFuU").contains(code))
-                return false;
+            continue;
         }
+        if (inQuotes && c == QLatin1Char('\\') && i + 1 < exec.size() &&
+            QStringLiteral("\"`$\\").contains(exec[i + 1]))
+            ++i;
+        text += exec[i];
+        quoted.push_back(inQuotes);
+    }
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('%'))
+            continue;
+        const bool codeQuoted = quoted[size_t(i)] || quoted[size_t(i) + 1];
+        if (!codeQuoted && QStringLiteral("fFuU").contains(text[i + 1]))
+            return false;
+        ++i;
     }
     return true;
 }
