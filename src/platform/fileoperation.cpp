@@ -57,16 +57,7 @@ bool folderLiesWithin(const QString& path, quint64 device, quint64 inode)
 // Renames from into dir under name, never replacing anything there; 0 or the errno.
 int renameInto(const QString& from, const TargetDirectory& dir, const QByteArray& name)
 {
-    const QByteArray f = encodeName(from);
-    if (::renameat2(AT_FDCWD, f.constData(), dir.fd(), name.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    // File systems without RENAME_NOREPLACE: a hard link refuses existing names too.
-    if (::linkat(AT_FDCWD, f.constData(), dir.fd(), name.constData(), 0) != 0)
-        return errno;
-    ::unlink(f.constData());
-    return 0;
+    return renameNoReplaceAt(AT_FDCWD, encodeName(from).constData(), dir.fd(), name.constData());
 }
 
 // The target of a copy or move is a folder to go into when it is a directory. A

@@ -374,20 +374,28 @@ bool makePath(const QString& path)
     return succeeded();
 }
 
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to)
+{
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    if (::linkat(fromDir, from, toDir, to, 0) != 0)
+        return errno;
+    ::unlinkat(fromDir, from, 0);
+    return 0;
+}
+
 bool renamePath(const QString& from, const QString& to, bool replace)
 {
     const QByteArray f = encodeName(from);
     const QByteArray t = encodeName(to);
-    const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), flags) == 0)
-        return succeeded();
-    if (!replace && errno == EINVAL) {
-        // File systems without RENAME_NOREPLACE: a hard link refuses existing names too.
-        if (::link(f.constData(), t.constData()) == 0) {
-            ::unlink(f.constData());
-            return succeeded();
-        }
+    if (!replace) {
+        errno = renameNoReplaceAt(AT_FDCWD, f.constData(), AT_FDCWD, t.constData());
+        return errno == 0 ? succeeded() : failed();
     }
+    if (::renameat(AT_FDCWD, f.constData(), AT_FDCWD, t.constData()) == 0)
+        return succeeded();
     return failed();
 }
 

@@ -90,6 +90,11 @@ bool makePath(const QString& path);
 bool makeDirectory(const QString& path);
 // Renames; with replace == false an existing target makes it fail (EEXIST).
 bool renamePath(const QString& from, const QString& to, bool replace);
+
+// Renames from (relative to fromDir, or absolute) to to in toDir without ever replacing
+// what is there: RENAME_NOREPLACE, or where a file system lacks it, a hard link (which
+// refuses existing names too) and the removal of from. 0 or the errno.
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
 bool removeFile(const QString& path);
 bool removeDirectory(const QString& path); // empty directories only
 // Removes a file or a whole directory tree (links are removed, not followed).
