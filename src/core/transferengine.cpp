@@ -184,9 +184,18 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
         if (hooks.aborted()) {
             result.aborted = true;
             result.left = list.count() - i;
+            if (!options.onlyLines.isEmpty()) {
+                result.left = 0;
+                for (int j = i; j < list.count(); ++j)
+                    result.left += options.onlyLines.contains(list.line(j)) ? 1 : 0;
+            }
             break;
         }
         const QString source = list.line(i);
+        if (!options.onlyLines.isEmpty() && !options.onlyLines.contains(source)) {
+            ++i;
+            continue;
+        }
         QString reason;
         if (isTransferableLine(source)) {
             const QByteArray bytes = platform::encodeName(source);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 class CollectionList;
@@ -23,6 +24,9 @@ struct TransferOptions
     bool noOverwrite = false;      // an existing target is left alone; the file fails
     bool ignoreAttributes = false; // lift the source's read-only for the run, put it back
     bool keepStructure = false;    // rebuild the source's path below the target
+    // When not empty, only the lines it holds are tried; the others stay listed as they
+    // are, neither tried nor counted (a retry of the lines that failed).
+    QSet<QString> onlyLines{};
 };
 
 // Called by the engine; the window processes its events in afterFile (where Escape

@@ -24,7 +24,21 @@ std::atomic<bool> g_unnamedCopies{true};
 
 CopyResult failure(CopyStatus status, int error)
 {
-    return {status, error, 0, 0};
+    CopyResult result;
+    result.status = status;
+    result.error = error;
+    return result;
+}
+
+// The file now under the target name.
+CopyResult placed(const struct stat& st)
+{
+    CopyResult result;
+    result.device = quint64(st.st_dev);
+    result.inode = quint64(st.st_ino);
+    result.size = qint64(st.st_size);
+    result.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return result;
 }
 
 CopyStatus statusForWriteError(int error)
@@ -546,7 +560,7 @@ CopyResult copyOpened(const Source& source, int dir, const QByteArray& name,
         pending.rollback(written);
         return failure(statusForWriteError(error), error);
     }
-    return {CopyStatus::Ok, 0, quint64(written.st_dev), quint64(written.st_ino)};
+    return placed(written);
 }
 
 } // namespace
@@ -576,6 +590,9 @@ QString copyStatusText(CopyStatus status, int error)
         return QStringLiteral("Am Ziel liegt schon eine Datei aus dieser Übertragung");
     case CopyStatus::TargetPathIsLink:
         return QStringLiteral("Ein Ordner im Zielpfad ist eine symbolische Verknüpfung");
+    case CopyStatus::NoTrash:
+        return QStringLiteral("Die vorhandene Datei kann nicht in den Papierkorb und wird nicht "
+                              "ersetzt");
     case CopyStatus::SameFile:
         return QStringLiteral("Quelle und Ziel sind dieselbe Datei");
     case CopyStatus::NoSpace:
@@ -645,7 +662,7 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
         // Usually nothing is there yet: one call, and it never replaces anything.
         if (::renameat2(AT_FDCWD, path.constData(), dir.fd(), name.constData(),
                         RENAME_NOREPLACE) == 0)
-            return {CopyStatus::Ok, 0, quint64(st.st_dev), quint64(st.st_ino)};
+            return placed(st);
         int error = errno;
         if (error == EEXIST) {
             bool present = false;
@@ -653,7 +670,7 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
                 !check.ok())
                 return check;
             if (::renameat(AT_FDCWD, path.constData(), dir.fd(), name.constData()) == 0)
-                return {CopyStatus::Ok, 0, quint64(st.st_dev), quint64(st.st_ino)};
+                return placed(st);
             error = errno;
         }
         if (error == ENOENT)

@@ -30,6 +30,7 @@ enum class CopyStatus
     TargetIsDirectory,
     TargetTaken,        // the caller refused to replace the file that is there
     TargetPathIsLink,   // a folder on the way below the target is a symbolic link
+    NoTrash,            // the file there cannot go to the trash and may not go for good
     SameFile,
     NoSpace,
     TargetUnwritable, // directory missing or not writable, or a write failed
@@ -72,6 +73,19 @@ struct CopyOptions
     std::function<bool(qint64 done, qint64 total)> progress;
     // Asked before an existing file (device, inode) is replaced; false refuses.
     std::function<bool(quint64 device, quint64 inode)> mayReplace;
+    // A regular file of the same size at the target name is compared with the source;
+    // when it holds the same bytes the copy is done without writing (a move removes its
+    // source once the comparison is through).
+    bool identicalIsDone = false;
+    // A name that is taken (by any file or folder that does not hold the same bytes) is
+    // never replaced: the file gets the next free name "NAME (2).EXT", "NAME (3).EXT", …
+    // instead, claimed without replacing, so that two copies never pick one name.
+    bool renameTaken = false;
+    // A file that is replaced goes to the trash of the target's volume, never unlinked.
+    bool trashReplaced = false;
+    // Asked when trashReplaced is set but no trash can take the file that would be
+    // replaced: true replaces it for good, false refuses (the copy fails with NoTrash).
+    std::function<bool()> replaceWithoutTrash;
 };
 
 struct CopyResult
@@ -80,6 +94,17 @@ struct CopyResult
     int error = 0;       // errno of the failing call, 0 where there was none
     quint64 device = 0;  // of the file now under the target name (when Ok)
     quint64 inode = 0;
+    qint64 size = 0;     // and its size and modification time as written
+    qint64 mtimeNs = 0;
+    // When Ok: the name the file got when the one asked for was taken (see
+    // CopyOptions::renameTaken); empty when it got the name asked for.
+    QByteArray renamedTo{};
+    // When Ok: the target already held the same bytes, so nothing was written (a move
+    // removed its source).
+    bool identical = false;
+    // When Ok: where the file that was replaced went in the trash (its path below
+    // files/); empty when nothing was replaced or it went for good.
+    QString trashedFile{};
     bool ok() const { return status == CopyStatus::Ok; }
 };
 
