@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "namecodec.h"
+#include "trash.h"
 
 #include <QRandomGenerator>
 #include <atomic>
@@ -296,27 +297,193 @@ private:
     bool m_lifted = false;
 };
 
-// What is under the target name now; Ok when it may be written.
-CopyResult checkTarget(int dir, const char* name, const struct stat& source,
-                       const CopyOptions& options, bool& present)
+// ---- what is under the target name --------------------------------------------------
+
+// Reads size bytes at offset, or fails (a file that ends early is not the same).
+bool readAt(int fd, char* buffer, size_t size, qint64 offset)
 {
-    struct stat st;
-    present = false;
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? CopyResult{} : failure(CopyStatus::TargetUnwritable, errno);
-    present = true;
-    if (st.st_dev == source.st_dev && st.st_ino == source.st_ino)
-        return failure(CopyStatus::SameFile, EINVAL);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, off_t(offset + qint64(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Whether two open files hold the same size bytes.
+bool sameContent(int a, int b, qint64 size)
+{
+    constexpr qint64 Chunk = 256 << 10;
+    // Kept per thread: comparing many small files allocates nothing per file.
+    thread_local std::vector<char> left, right;
+    const size_t room = size_t(std::min(size, Chunk));
+    if (left.size() < room) {
+        left.resize(room);
+        right.resize(room);
+    }
+    for (qint64 offset = 0; offset < size;) {
+        const size_t want = size_t(std::min(size - offset, Chunk));
+        if (!readAt(a, left.data(), want, offset) || !readAt(b, right.data(), want, offset) ||
+            std::memcmp(left.data(), right.data(), want) != 0)
+            return false;
+        offset += qint64(want);
+    }
+    return true;
+}
+
+// Whether name in dir (there: its lstat) is a regular file holding the bytes of the
+// open source.
+bool holdsSameBytes(int dir, const char* name, const struct stat& there, int sourceFd,
+                    const struct stat& source)
+{
+    if (!S_ISREG(there.st_mode) || there.st_size != source.st_size)
+        return false;
+    UniqueFd fd(::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat opened;
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != there.st_dev ||
+        opened.st_ino != there.st_ino)
+        return false;
+    return sameContent(sourceFd, fd.get(), qint64(source.st_size));
+}
+
+// "NAME (n).EXT": the number before the last extension; a leading dot starts no
+// extension (".profile (2)"). Cut so that it fits the file system's name limit,
+// without splitting a UTF-8 sequence.
+QByteArray numberedName(const QByteArray& name, int n)
+{
+    qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        dot = name.size();
+    QByteArray stem = name.left(dot);
+    const QByteArray extension = name.mid(dot);
+    const QByteArray number = " (" + QByteArray::number(n) + ")";
+    qsizetype room = NAME_MAX - number.size() - extension.size();
+    if (room < 1)
+        return stem.left(std::max<qsizetype>(1, NAME_MAX - number.size())) + number;
+    if (stem.size() > room) {
+        while (room > 1 && (static_cast<unsigned char>(stem[room]) & 0xC0) == 0x80)
+            --room;
+        stem.truncate(room);
+    }
+    return stem + number + extension;
+}
+
+enum class TargetState
+{
+    Free,      // nothing under the name
+    Identical, // a regular file with the source's bytes
+    Replace,   // something that may be replaced
+    Rename,    // something that stays: the file takes a numbered name
+};
+
+struct TargetCheck
+{
+    CopyResult refusal; // not Ok: the file must not go there
+    TargetState state = TargetState::Free;
+    struct stat there = {}; // what is under the name, when something is
+};
+
+// What is under the target name now. sourceFd may be -1 when no content is compared.
+TargetCheck checkTarget(int dir, const char* name, int sourceFd, const struct stat& source,
+                        const CopyOptions& options)
+{
+    TargetCheck check;
+    struct stat& st = check.there;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            check.refusal = failure(CopyStatus::TargetUnwritable, errno);
+        return check;
+    }
+    if (st.st_dev == source.st_dev && st.st_ino == source.st_ino) {
+        check.refusal = failure(CopyStatus::SameFile, EINVAL);
+        return check;
+    }
+    if (options.identicalIsDone && sourceFd >= 0 &&
+        holdsSameBytes(dir, name, st, sourceFd, source)) {
+        check.state = TargetState::Identical;
+        return check;
+    }
+    if (options.renameTaken) {
+        check.state = TargetState::Rename;
+        return check;
+    }
     if (S_ISDIR(st.st_mode))
-        return failure(CopyStatus::TargetIsDirectory, EISDIR);
-    if (!options.replace)
-        return failure(CopyStatus::TargetExists, EEXIST);
+        check.refusal = failure(CopyStatus::TargetIsDirectory, EISDIR);
+    else if (!options.replace)
+        check.refusal = failure(CopyStatus::TargetExists, EEXIST);
     // A symbolic link there is replaced itself, never written through.
-    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
-        return failure(CopyStatus::TargetReadOnly, EACCES);
-    if (options.mayReplace && !options.mayReplace(st.st_dev, st.st_ino))
-        return failure(CopyStatus::TargetTaken, EEXIST);
-    return {};
+    else if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+        check.refusal = failure(CopyStatus::TargetReadOnly, EACCES);
+    else if (options.mayReplace && !options.mayReplace(st.st_dev, st.st_ino))
+        check.refusal = failure(CopyStatus::TargetTaken, EEXIST);
+    else
+        check.state = TargetState::Replace;
+    return check;
+}
+
+// The first numbered name from n on that is free or holds the source's bytes already
+// (then identical is set and there is its lstat). Fails only when the folder cannot
+// be read.
+struct NumberedName
+{
+    int n = 2;
+    QByteArray name;
+    bool identical = false;
+    struct stat there = {};
+    int error = 0;
+};
+
+NumberedName nextNumberedName(int dir, const QByteArray& name, int from, int sourceFd,
+                              const struct stat& source, const CopyOptions& options)
+{
+    NumberedName found;
+    for (found.n = std::max(from, 2); found.n < 1000000; ++found.n) {
+        found.name = numberedName(name, found.n);
+        if (::fstatat(dir, found.name.constData(), &found.there, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                found.error = errno;
+            return found;
+        }
+        if (options.identicalIsDone && sourceFd >= 0 &&
+            holdsSameBytes(dir, found.name.constData(), found.there, sourceFd, source)) {
+            found.identical = true;
+            return found;
+        }
+    }
+    found.error = EEXIST;
+    return found;
+}
+
+// The folder an open directory is, for the trash's record of where a file was.
+QByteArray directoryPath(int dir)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(link, buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer || buffer[0] != '/')
+        return {};
+    return QByteArray(buffer, qsizetype(n));
+}
+
+// A place in the trash for the file under name in dir before it is replaced. Invalid
+// when the file may go for good instead (no trash wanted, or none there and the caller
+// agreed); refused is set when it may not be replaced at all.
+TrashSlot trashSlotFor(int dir, const QByteArray& name, const CopyOptions& options, bool& refused)
+{
+    refused = false;
+    if (!options.trashReplaced)
+        return {};
+    const QByteArray folder = directoryPath(dir);
+    TrashSlot slot;
+    if (!folder.isEmpty())
+        slot = TrashSlot::reserve(decodeName(folder == "/" ? "/" + name : folder + "/" + name));
+    if (!slot.valid())
+        refused = !(options.replaceWithoutTrash && options.replaceWithoutTrash());
+    return slot;
 }
 
 // Owner, group, extended attributes and ACLs of a moved file, as far as permitted.
@@ -348,11 +515,11 @@ bool keepOwnership(int in, int out, const struct stat& st)
 
 // ---- the target ----------------------------------------------------------------------
 
-// A file being written for the target name: unnamed until place() gives it the name.
+// A file being written for the target name: unnamed until place() gives it a name.
 class PendingCopy
 {
 public:
-    PendingCopy(int dir, QByteArray name) : m_dir(dir), m_name(std::move(name)) {}
+    explicit PendingCopy(int dir) : m_dir(dir) {}
     ~PendingCopy()
     {
         if (!m_temp.isEmpty())
@@ -387,18 +554,28 @@ public:
 
     int fd() const { return m_fd.get(); }
 
-    // Gives the complete file its name: without replacing when present is false (a name
-    // taken meanwhile then fails with EEXIST unless replace allows taking its place),
-    // else in place of what is there. With keepDisplaced the replaced file is kept under
-    // a temporary name until commit() or rollback(), so that a move can still be taken
-    // back. Returns 0 or an errno value.
-    int place(bool present, bool replace, bool keepDisplaced)
+    // Gives the complete file the name, never replacing what is there: EEXIST when
+    // the name is taken. Returns 0 or an errno value.
+    int placeFree(const QByteArray& name)
     {
-        if (!present) {
-            const int error = m_temp.isEmpty() ? linkUnnamed(m_name) : renameWithoutReplacing();
-            if (error != EEXIST || !replace)
-                return error;
+        const int error = m_temp.isEmpty() ? linkUnnamed(name)
+                                           : renameNoReplaceAt(m_dir, m_temp.constData(), m_dir,
+                                                               name.constData());
+        if (error == 0) {
+            m_placed = name;
+            forgetTemporary();
         }
+        return error;
+    }
+
+    // Gives the complete file the name in place of what is there. With keepDisplaced
+    // the replaced file is kept under a temporary name until commit() or rollback(), so
+    // that a move can still be taken back; with a trash slot it goes into the trash
+    // (where the swap is impossible, it goes there first and the copy takes the freed
+    // name). trashFailed() tells whether the trash refused. Returns 0 or an errno value.
+    int placeReplacing(const QByteArray& name, bool keepDisplaced, TrashSlot* trash)
+    {
+        m_placed = name;
         if (m_temp.isEmpty()) {
             // Unnamed: a temporary name first, so that the replacing rename is atomic.
             int error = EEXIST;
@@ -411,13 +588,33 @@ public:
                 return error;
             }
         }
-        if (keepDisplaced && ::renameat2(m_dir, m_temp.constData(), m_dir, m_name.constData(),
-                                         RENAME_EXCHANGE) == 0) {
-            m_displaced = m_temp; // now holds the file that was there
-            forgetTemporary();
-            return 0;
+        if (keepDisplaced || trash) {
+            if (::renameat2(m_dir, m_temp.constData(), m_dir, name.constData(),
+                            RENAME_EXCHANGE) == 0) {
+                m_displaced = m_temp; // now holds the file that was there
+                forgetTemporary();
+                return trash ? trashDisplaced(*trash) : 0;
+            }
+            if (trash) {
+                if (errno == ENOENT) // gone meanwhile: nothing to keep
+                    return placeFree(name);
+                if (errno != EINVAL && errno != ENOTSUP)
+                    return errno;
+                // No swapping on this file system: the old file goes to the trash first.
+                if (const int error = trash->take(m_dir, name)) {
+                    m_trashFailed = true;
+                    return error;
+                }
+                m_trash = trash;
+                if (const int error = placeFree(name)) {
+                    (void)trash->giveBack(m_dir, name);
+                    m_trash = nullptr;
+                    return error;
+                }
+                return 0;
+            }
         }
-        if (::renameat(m_dir, m_temp.constData(), m_dir, m_name.constData()) != 0)
+        if (::renameat(m_dir, m_temp.constData(), m_dir, name.constData()) != 0)
             return errno;
         forgetTemporary();
         return 0;
@@ -434,8 +631,11 @@ public:
         return ::close(fd) == 0 ? 0 : errno;
     }
     bool named() const { return !m_temp.isEmpty(); }
+    bool trashFailed() const { return m_trashFailed; }
+    // Where the replaced file went in the trash; empty when it did not.
+    QString trashedFile() const { return m_trash ? m_trash->trashedFile() : QString(); }
 
-    // The placed copy stays; a file it replaced goes.
+    // The placed copy stays; a replaced file that was kept goes.
     void commit()
     {
         if (!m_displaced.isEmpty())
@@ -443,36 +643,55 @@ public:
         m_displaced.clear();
     }
 
-    // Takes the placed copy away again and puts back what was there.
+    // Takes the placed copy away again and puts back what was there, out of the trash
+    // if it went there.
     void rollback(const struct stat& copy)
     {
+        if (m_trash && m_trash->taken()) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const QByteArray back = temporaryName();
+                const int error = m_trash->giveBack(m_dir, back);
+                if (error == 0)
+                    m_displaced = back;
+                if (error != EEXIST)
+                    break;
+            }
+        }
+        m_trash = nullptr;
         if (!m_displaced.isEmpty() &&
-            ::renameat2(m_dir, m_displaced.constData(), m_dir, m_name.constData(),
+            ::renameat2(m_dir, m_displaced.constData(), m_dir, m_placed.constData(),
                         RENAME_EXCHANGE) == 0) {
             ::unlinkat(m_dir, m_displaced.constData(), 0);
             m_displaced.clear();
             return;
         }
         struct stat st;
-        if (::fstatat(m_dir, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(m_dir, m_placed.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             st.st_dev == copy.st_dev && st.st_ino == copy.st_ino)
-            ::unlinkat(m_dir, m_name.constData(), 0);
+            ::unlinkat(m_dir, m_placed.constData(), 0);
+        if (!m_displaced.isEmpty() &&
+            renameNoReplaceAt(m_dir, m_displaced.constData(), m_dir, m_placed.constData()) == 0)
+            m_displaced.clear();
     }
 
 private:
-    int renameWithoutReplacing()
+    // Moves the swapped-out file into the trash; where the trash refuses, the swap is
+    // undone and the copy removed.
+    int trashDisplaced(TrashSlot& trash)
     {
-        if (::renameat2(m_dir, m_temp.constData(), m_dir, m_name.constData(),
-                        RENAME_NOREPLACE) != 0) {
-            if (errno != EINVAL)
-                return errno;
-            // File systems without RENAME_NOREPLACE: a hard link refuses existing names.
-            if (::linkat(m_dir, m_temp.constData(), m_dir, m_name.constData(), 0) != 0)
-                return errno;
-            ::unlinkat(m_dir, m_temp.constData(), 0);
+        const int error = trash.take(m_dir, m_displaced);
+        if (error == 0) {
+            m_displaced.clear();
+            m_trash = &trash;
+            return 0;
         }
-        forgetTemporary();
-        return 0;
+        m_trashFailed = true;
+        if (::renameat2(m_dir, m_displaced.constData(), m_dir, m_placed.constData(),
+                        RENAME_EXCHANGE) == 0) {
+            ::unlinkat(m_dir, m_displaced.constData(), 0); // the copy, swapped back out
+            m_displaced.clear();
+        }
+        return error;
     }
 
     void forgetTemporary()
@@ -502,10 +721,12 @@ private:
     }
 
     const int m_dir;
-    const QByteArray m_name;
+    QByteArray m_placed; // the name the copy was given
     UniqueFd m_fd;
     QByteArray m_temp;      // the copy's current temporary name, if any
     QByteArray m_displaced; // the replaced file, kept until commit or rollback
+    TrashSlot* m_trash = nullptr; // holds the replaced file
+    bool m_trashFailed = false;
     std::optional<PublishedTemporary> m_published;
 };
 
@@ -515,16 +736,44 @@ enum class Purpose
     Move // the copy stands in for the source: owner, group and attributes are kept
 };
 
-// Copies the opened source under dir/name. For a move the placed copy stays pending:
-// the caller commits or rolls it back once it knows whether the source could go.
+CopyResult identicalAt(const QByteArray& asked, const QByteArray& name, const struct stat& there)
+{
+    CopyResult result = placed(there);
+    result.identical = true;
+    if (name != asked)
+        result.renamedTo = name;
+    return result;
+}
+
+// Copies the opened source under dir/name (or a numbered name, see renameTaken). For
+// a move the placed copy stays pending: the caller commits or rolls it back once it
+// knows whether the source could go. trash receives the replaced file.
 CopyResult copyOpened(const Source& source, int dir, const QByteArray& name,
                       const CopyOptions& options, Purpose purpose, PendingCopy& pending,
-                      struct stat& written)
+                      TrashSlot& trash, struct stat& written)
 {
     const struct stat& st = source.before();
-    bool present = false;
-    if (CopyResult check = checkTarget(dir, name.constData(), st, options, present); !check.ok())
-        return check;
+    const TargetCheck check = checkTarget(dir, name.constData(), source.fd(), st, options);
+    if (!check.refusal.ok())
+        return check.refusal;
+    if (check.state == TargetState::Identical)
+        return source.unchanged() ? identicalAt(name, name, check.there)
+                                  : failure(CopyStatus::SourceChanged, 0);
+    NumberedName numbered;
+    if (check.state == TargetState::Rename) {
+        numbered = nextNumberedName(dir, name, 2, source.fd(), st, options);
+        if (numbered.error)
+            return failure(CopyStatus::TargetUnwritable, numbered.error);
+        if (numbered.identical)
+            return source.unchanged() ? identicalAt(name, numbered.name, numbered.there)
+                                      : failure(CopyStatus::SourceChanged, 0);
+    }
+    if (check.state == TargetState::Replace) {
+        bool refused = false;
+        trash = trashSlotFor(dir, name, options, refused);
+        if (refused)
+            return failure(CopyStatus::NoTrash, errno);
+    }
     if (const int error = pending.create())
         return failure(statusForWriteError(error), error);
     const int out = pending.fd();
@@ -551,16 +800,153 @@ CopyResult copyOpened(const Source& source, int dir, const QByteArray& name,
         if (const int error = pending.close())
             return failure(statusForWriteError(error), error);
     }
-    if (const int error = pending.place(present, options.replace, purpose == Purpose::Move)) {
+    TargetState state = check.state;
+    int error = 0;
+    if (state == TargetState::Free) {
+        error = pending.placeFree(name);
+        // Taken since it was looked at: looked at again.
+        if (error == EEXIST && (options.replace || options.renameTaken)) {
+            const TargetCheck again = checkTarget(dir, name.constData(), -1, st, options);
+            if (!again.refusal.ok())
+                return again.refusal;
+            state = again.state;
+            if (state == TargetState::Free)
+                error = pending.placeFree(name);
+            else if (state == TargetState::Replace) {
+                bool refused = false;
+                trash = trashSlotFor(dir, name, options, refused);
+                if (refused)
+                    return failure(CopyStatus::NoTrash, errno);
+            } else if (state == TargetState::Rename) {
+                numbered = nextNumberedName(dir, name, 2, source.fd(), st, options);
+                if (numbered.error)
+                    return failure(CopyStatus::TargetUnwritable, numbered.error);
+                if (numbered.identical)
+                    return identicalAt(name, numbered.name, numbered.there);
+            }
+        }
+    }
+    QByteArray finalName = name;
+    if (state == TargetState::Rename) {
+        // Claimed without replacing: a name taken meanwhile sends it on to the next.
+        while ((error = pending.placeFree(numbered.name)) == EEXIST) {
+            numbered = nextNumberedName(dir, name, numbered.n, source.fd(), st, options);
+            if (numbered.error)
+                return failure(CopyStatus::TargetUnwritable, numbered.error);
+            if (numbered.identical)
+                return identicalAt(name, numbered.name, numbered.there);
+        }
+        finalName = numbered.name;
+    } else if (state == TargetState::Replace) {
+        error = pending.placeReplacing(name, purpose == Purpose::Move,
+                                       trash.valid() ? &trash : nullptr);
+    }
+    if (error) {
+        if (pending.trashFailed())
+            return failure(CopyStatus::NoTrash, error);
         if (error == EEXIST)
             return failure(CopyStatus::TargetExists, error);
         return failure(statusForWriteError(error), error);
     }
-    if (const int error = pending.close()) {
+    if (const int closeError = pending.close()) {
         pending.rollback(written);
-        return failure(statusForWriteError(error), error);
+        return failure(statusForWriteError(closeError), closeError);
     }
-    return placed(written);
+    CopyResult result = placed(written);
+    if (finalName != name)
+        result.renamedTo = finalName;
+    result.trashedFile = pending.trashedFile();
+    return result;
+}
+
+// The source went because the target holds its bytes already: only when it is still
+// the file that was compared.
+CopyResult removeIdenticalSource(const QByteArray& path, const Source& opened,
+                                 const QByteArray& asked, const QByteArray& name,
+                                 const struct stat& there)
+{
+    struct stat now;
+    if (::lstat(path.constData(), &now) != 0 || now.st_dev != opened.before().st_dev ||
+        now.st_ino != opened.before().st_ino || !opened.unchanged())
+        return failure(CopyStatus::SourceChanged, 0);
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        return failure(CopyStatus::SourceNotRemovable, errno);
+    return identicalAt(asked, name, there);
+}
+
+// A move within one file system onto a name that is taken: the target holds the
+// source's bytes already (the source goes), the file takes a numbered name, or it
+// replaces what is there, which goes to the trash. Nothing, with error set, where a
+// rename failed: the caller copies on EXDEV and EINVAL.
+std::optional<CopyResult> renameOnto(const QByteArray& path, const struct stat& st,
+                                     const Source& opened, int dir, const QByteArray& name,
+                                     const CopyOptions& options, int& error)
+{
+    const TargetCheck check = checkTarget(dir, name.constData(), opened.fd(), st, options);
+    if (!check.refusal.ok())
+        return check.refusal;
+    switch (check.state) {
+    case TargetState::Identical:
+        return removeIdenticalSource(path, opened, name, name, check.there);
+    case TargetState::Free: // gone meanwhile
+        if ((error = renameNoReplaceAt(AT_FDCWD, path.constData(), dir, name.constData())) == 0)
+            return placed(st);
+        return std::nullopt;
+    case TargetState::Rename:
+        for (int n = 2;; ++n) {
+            const NumberedName numbered = nextNumberedName(dir, name, n, opened.fd(), st, options);
+            if (numbered.error)
+                return failure(CopyStatus::TargetUnwritable, numbered.error);
+            if (numbered.identical)
+                return removeIdenticalSource(path, opened, name, numbered.name, numbered.there);
+            if (::renameat2(AT_FDCWD, path.constData(), dir, numbered.name.constData(),
+                            RENAME_NOREPLACE) == 0) {
+                CopyResult result = placed(st);
+                result.renamedTo = numbered.name;
+                return result;
+            }
+            if (errno != EEXIST) {
+                error = errno;
+                return std::nullopt;
+            }
+            n = numbered.n - 1; // that one again: taken meanwhile, perhaps by the same bytes
+        }
+    case TargetState::Replace:
+        break;
+    }
+    bool refused = false;
+    TrashSlot trash = trashSlotFor(dir, name, options, refused);
+    if (refused)
+        return failure(CopyStatus::NoTrash, errno);
+    if (!trash.valid()) {
+        if (::renameat(AT_FDCWD, path.constData(), dir, name.constData()) == 0)
+            return placed(st);
+        error = errno;
+        return std::nullopt;
+    }
+    // Swapped in one step; the old file, now where the source was, goes to the trash.
+    CopyResult result = placed(st);
+    if (::renameat2(AT_FDCWD, path.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0) {
+        if (const int taken = trash.take(AT_FDCWD, path)) {
+            (void)::renameat2(AT_FDCWD, path.constData(), dir, name.constData(), RENAME_EXCHANGE);
+            return failure(CopyStatus::NoTrash, taken);
+        }
+        result.trashedFile = trash.trashedFile();
+        return result;
+    }
+    if (errno != EINVAL && errno != ENOTSUP) {
+        error = errno;
+        return std::nullopt;
+    }
+    // No swapping here: the old file goes to the trash first, then the name is free.
+    if (const int taken = trash.take(dir, name))
+        return failure(CopyStatus::NoTrash, taken);
+    if ((error = renameNoReplaceAt(AT_FDCWD, path.constData(), dir, name.constData())) != 0) {
+        (void)trash.giveBack(dir, name);
+        return std::nullopt;
+    }
+    result.trashedFile = trash.trashedFile();
+    return result;
 }
 
 } // namespace
@@ -637,9 +1023,10 @@ CopyResult copyInto(const QByteArray& source, const TargetDirectory& dir, const 
     Source in;
     if (CopyResult opened = in.open(source, options.liftReadOnly); !opened.ok())
         return opened;
-    PendingCopy pending(dir.fd(), name);
-    struct stat written;
-    return copyOpened(in, dir.fd(), name, options, Purpose::Copy, pending, written);
+    PendingCopy pending(dir.fd());
+    TrashSlot trash;
+    struct stat written = {};
+    return copyOpened(in, dir.fd(), name, options, Purpose::Copy, pending, trash, written);
 }
 
 CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QByteArray& name,
@@ -665,13 +1052,12 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
             return placed(st);
         int error = errno;
         if (error == EEXIST) {
-            bool present = false;
-            if (CopyResult check = checkTarget(dir.fd(), name.constData(), st, options, present);
-                !check.ok())
-                return check;
-            if (::renameat(AT_FDCWD, path.constData(), dir.fd(), name.constData()) == 0)
-                return placed(st);
-            error = errno;
+            Source compared;
+            if (options.identicalIsDone && lifted.fd() < 0)
+                (void)compared.open(path, false);
+            if (const auto result = renameOnto(path, st, lifted.fd() >= 0 ? lifted : compared,
+                                               dir.fd(), name, options, error))
+                return *result;
         }
         if (error == ENOENT)
             return failure(CopyStatus::SourceMissing, error);
@@ -686,10 +1072,12 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
     Source in;
     if (CopyResult opened = in.open(path, options.liftReadOnly); !opened.ok())
         return opened;
-    PendingCopy pending(dir.fd(), name);
-    struct stat written;
+    PendingCopy pending(dir.fd());
+    TrashSlot trash;
+    struct stat written = {};
     const CopyResult copied = copyOpened(in, dir.fd(), name, options,
-                                         isLink ? Purpose::Copy : Purpose::Move, pending, written);
+                                         isLink ? Purpose::Copy : Purpose::Move, pending, trash,
+                                         written);
     if (!copied.ok())
         return copied;
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -287,12 +288,45 @@ bool canTrash(const QString& path)
     return describeItem(path, item) && findTrash(item, false, place);
 }
 
-bool moveToTrash(const QString& path, QString* trashedFile)
+TrashSlot::TrashSlot(TrashSlot&& other) noexcept
+    : m_info(std::exchange(other.m_info, {})), m_file(std::exchange(other.m_file, {})),
+      m_taken(std::exchange(other.m_taken, false))
 {
+}
+
+TrashSlot& TrashSlot::operator=(TrashSlot&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_info = std::exchange(other.m_info, {});
+        m_file = std::exchange(other.m_file, {});
+        m_taken = std::exchange(other.m_taken, false);
+    }
+    return *this;
+}
+
+TrashSlot::~TrashSlot()
+{
+    release();
+}
+
+void TrashSlot::release()
+{
+    // Taken: the entry is complete and stays. Otherwise its claim goes.
+    if (!m_info.isEmpty() && !m_taken)
+        removeKeepingErrno(m_info);
+    m_info.clear();
+    m_file.clear();
+    m_taken = false;
+}
+
+TrashSlot TrashSlot::reserve(const QString& path)
+{
+    TrashSlot slot;
     Item item;
     TrashPlace place;
     if (!describeItem(path, item) || !findTrash(item, true, place))
-        return false;
+        return slot;
 
     const QByteArray info = "[Trash Info]\nPath=" + encodePath(place.itemPath) +
                             "\nDeletionDate=" + deletionDate() + "\n";
@@ -302,11 +336,12 @@ bool moveToTrash(const QString& path, QString* trashedFile)
         const QByteArray name = candidateName(item.name, n);
         const QByteArray infoPath = infoDir + name + InfoSuffix;
         // The .trashinfo reserves the name: whoever creates it first owns the entry.
-        UniqueFd fd(::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        UniqueFd fd(::open(infoPath.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
-            return false;
+            return slot;
         }
         const QByteArray target = filesDir + name;
         struct stat st;
@@ -321,17 +356,59 @@ bool moveToTrash(const QString& path, QString* trashedFile)
         if (!written) {
             errno = writeError;
             removeKeepingErrno(infoPath);
-            return false;
+            return slot;
         }
-        if (!renamePath(decodeName(item.path), decodeName(target), false)) {
-            const bool taken = errno == EEXIST;
-            removeKeepingErrno(infoPath);
-            if (taken)
+        slot.m_info = infoPath;
+        slot.m_file = target;
+        return slot;
+    }
+    errno = EEXIST;
+    return slot;
+}
+
+int TrashSlot::take(int fromDir, const QByteArray& from)
+{
+    if (!valid() || m_taken)
+        return EINVAL;
+    if (const int error = renameNoReplaceAt(fromDir, from.constData(), AT_FDCWD, m_file.constData()))
+        return error;
+    m_taken = true;
+    return 0;
+}
+
+int TrashSlot::giveBack(int toDir, const QByteArray& to)
+{
+    if (!m_taken)
+        return EINVAL;
+    if (const int error = renameNoReplaceAt(AT_FDCWD, m_file.constData(), toDir, to.constData()))
+        return error;
+    m_taken = false;
+    return 0;
+}
+
+QString TrashSlot::trashedFile() const
+{
+    return decodeName(m_file);
+}
+
+bool moveToTrash(const QString& path, QString* trashedFile)
+{
+    QByteArray item = encodeName(path);
+    while (item.size() > 1 && item.endsWith('/'))
+        item.chop(1); // the link itself, never the folder it leads to
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TrashSlot slot = TrashSlot::reserve(path);
+        if (!slot.valid())
+            return false;
+        if (const int error = slot.take(AT_FDCWD, item)) {
+            // A name taken in files/ meanwhile: the next reservation passes over it.
+            if (error == EEXIST)
                 continue;
+            errno = error;
             return false;
         }
         if (trashedFile)
-            *trashedFile = decodeName(target);
+            *trashedFile = slot.trashedFile();
         return true;
     }
     errno = EEXIST;
