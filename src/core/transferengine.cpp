@@ -8,6 +8,7 @@
 #include "platform/plainpath.h"
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -80,6 +81,20 @@ private:
     QByteArray m_lastFolder;
     TargetDirectory m_last;
 };
+
+// Failures that a numbered name would have avoided.
+bool isSameNameFailure(platform::CopyStatus status)
+{
+    switch (status) {
+    case CopyStatus::TargetExists:
+    case CopyStatus::TargetTaken:
+    case CopyStatus::TargetIsDirectory:
+    case CopyStatus::TargetReadOnly:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString invalidLineReason(const QString& line)
 {
@@ -172,6 +187,17 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
     FileIdSet written;
     platform::CopyOptions copy;
     copy.replace = !options.noOverwrite;
+    copy.identicalIsDone = true;
+    copy.renameTaken = options.renameSameNames;
+    copy.trashReplaced = true;
+    // Asked at most once a run.
+    std::optional<bool> withoutTrash;
+    QString current; // the line being transferred, for the question
+    copy.replaceWithoutTrash = [&] {
+        if (!withoutTrash)
+            withoutTrash = hooks.replaceWithoutTrash(current);
+        return *withoutTrash;
+    };
     copy.liftReadOnly = options.ignoreAttributes;
     copy.progress = [&hooks](qint64 done, qint64 total) { return hooks.fileProgress(done, total); };
     if (copy.replace)
@@ -204,20 +230,28 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
             const TargetDirectory* dir =
                 folders.folderFor(bytes.left(slash + 1), options.keepStructure, r.status, r.error);
             if (dir) {
+                current = source;
                 const QByteArray name = bytes.mid(slash + 1);
                 r = options.copy ? platform::copyInto(bytes, *dir, name, copy)
                                  : platform::moveInto(bytes, *dir, name, copy);
             }
             if (r.ok()) {
-                if (copy.replace)
+                if (copy.replace && !r.identical)
                     written.insert(r.device, r.inode);
-                ++result.transferred;
+                if (r.identical)
+                    ++result.identical;
+                else
+                    ++result.transferred;
+                if (!r.renamedTo.isEmpty() && !r.identical)
+                    ++result.renamed;
                 list.removeLine(i);
                 hooks.lineRemoved(list.count());
                 hooks.afterFile();
                 continue;
             }
             reason = platform::copyStatusText(r.status, r.error);
+            if (isSameNameFailure(r.status))
+                result.sameNameFailed.append(source);
         } else {
             reason = invalidLineReason(source);
         }
@@ -228,5 +262,9 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
     }
     result.statusText = QString::number(result.transferred) + QStringLiteral(" Dateien in ") + t +
                         (options.copy ? QStringLiteral(" kopiert") : QStringLiteral(" verschoben"));
+    if (result.renamed > 0)
+        result.statusText += QStringLiteral(", davon %1 umbenannt").arg(result.renamed);
+    if (result.identical > 0)
+        result.statusText += QStringLiteral(", %1 bereits vorhanden").arg(result.identical);
     return result;
 }

@@ -24,6 +24,9 @@ struct TransferOptions
     bool noOverwrite = false;      // an existing target is left alone; the file fails
     bool ignoreAttributes = false; // lift the source's read-only for the run, put it back
     bool keepStructure = false;    // rebuild the source's path below the target
+    // A name taken at the target (by a file from before or from this run) is never
+    // replaced: the file gets the next free name "NAME (2).EXT", "NAME (3).EXT", …
+    bool renameSameNames = false;
     // When not empty, only the lines it holds are tried; the others stay listed as they
     // are, neither tried nor counted (a retry of the lines that failed).
     QSet<QString> onlyLines{};
@@ -50,6 +53,13 @@ public:
     // A transferred file's line was removed; linesLeft lines remain. The window shows
     // CollectionList::captionText(1, linesLeft).
     virtual void lineRemoved(int linesLeft) { (void)linesLeft; }
+    // A file at the target is to be replaced, but no trash can take it: true replaces
+    // it for good. Asked once per run; the answer holds for the rest of it.
+    virtual bool replaceWithoutTrash(const QString& target)
+    {
+        (void)target;
+        return false;
+    }
     // A line failed and stays; reason says why, for a person.
     virtual void lineFailed(const QString& line, const QString& reason)
     {
@@ -60,11 +70,18 @@ public:
 
 struct TransferResult
 {
-    int transferred = 0;
+    int transferred = 0;  // files written or moved (renamed ones included)
+    int identical = 0;    // lines done because the target held their bytes already
+    int renamed = 0;      // of transferred: under a numbered name
     int failed = 0;       // lines that were tried and stay listed
+    // Of the failed lines, those that failed only because their name was taken at the
+    // target: a run with renameSameNames would transfer them.
+    QStringList sameNameFailed{};
     int left = 0;         // lines not tried yet when the run was stopped (0 when it ended)
     bool aborted = false; // stopped by the abort flag before the list was through
-    QString statusText;   // n + " Dateien in " + target + " kopiert" / " verschoben"
+    // n + " Dateien in " + target + " kopiert" / " verschoben", then
+    // ", davon N umbenannt" and ", N bereits vorhanden" when there are such.
+    QString statusText{};
 };
 
 // The free-space check before a transfer: the list's total size against the free space
@@ -109,7 +126,11 @@ QString transferTargetPath(const QString& source, const QString& target, bool ke
 // group and attributes like mv, and takes its copy back when the source cannot go.
 // Either way it refuses what a copy refuses: an existing target with noOverwrite, a
 // read-only target, the same file. A file written earlier in the same run is never
-// replaced by a later line: that line fails. A source that is a symbolic link is
+// replaced by a later line: that line fails, unless renameSameNames gives it a
+// numbered name. A target that holds the source's bytes already makes the line done
+// without writing (a move removes its source after the comparison). A file that is
+// replaced goes to the trash of the target's volume; where there is none, the hooks
+// are asked once whether to replace for good, and otherwise such lines fail. A source that is a symbolic link is
 // transferred as the regular file it points to (a move then removes the link only). A
 // source that is not a regular file, or that changes while it is copied, fails. Every
 // failed line stays listed and is reported through hooks.lineFailed.

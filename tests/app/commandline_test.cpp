@@ -203,7 +203,10 @@ TEST_F(CommandLine, TransferStatusExitCodeAndFailedList)
     EXPECT_EQ(fixture::readFile(t + "caf\xe9.txt"), "c");
     EXPECT_EQ(fixture::readFile(failed), "");
 
-    // Don't overwrite: both exist now, so nothing goes; NUL-separated in and out.
+    // Don't overwrite: both exist now, with other bytes, so nothing goes; NUL-separated
+    // in and out.
+    fixture::writeFile(t + "x.txt", "other x");
+    fixture::writeFile(t + "caf\xe9.txt", "other c");
     r = cli({"transfer", "-0", "--no-overwrite", "--failed=" + failed, t},
             x + '\0' + missing + '\0' + raw + '\0');
     EXPECT_EQ(r.rc, 1);

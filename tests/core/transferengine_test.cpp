@@ -460,7 +460,9 @@ TEST_F(Transfer, KeepStructurePaths)
         options.copy = copy;
         list.appendBatch({g, f});
         Hooks hooks;
-        EXPECT_EQ(run(list, tmp / "target-link", options, hooks).transferred, 1);
+        // f is there already with its bytes: done without writing.
+        const TransferResult r = run(list, tmp / "target-link", options, hooks);
+        EXPECT_EQ(r.transferred + r.identical, 1);
         EXPECT_EQ(list.lines(), QStringList{g});
         EXPECT_EQ(hooks.failed, QStringList{g + QStringLiteral(": Ein Ordner im Zielpfad ist "
                                                                "eine symbolische Verknüpfung")});
