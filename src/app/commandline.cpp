@@ -25,8 +25,9 @@ const char HelpText[] =
     "Aufruf:\n"
     "  tobrin                      startet das Programmfenster\n"
     "  tobrin search [-0] VERZEICHNIS MASKE\n"
-    "  tobrin transfer [--move] [--no-overwrite] [--ignore-attributes]\n"
-    "                  [--keep-structure] [-0] [--failed DATEI] ZIELVERZEICHNIS\n"
+    "  tobrin transfer [--move] [--no-overwrite] [--rename] [--ignore-attributes]\n"
+    "                  [--keep-structure] [--no-trash] [-0] [--failed DATEI]\n"
+    "                  ZIELVERZEICHNIS\n"
     "  tobrin --version\n"
     "  tobrin --help\n"
     "\n"
@@ -43,12 +44,20 @@ const char HelpText[] =
     "  mehrmals kommt, zählt einmal.\n"
     "  --move               verschieben statt kopieren\n"
     "  --no-overwrite       bestehende Dateien nicht überschreiben\n"
+    "  --rename             gleichnamige Dateien umbenennen: eine Datei, deren Name am\n"
+    "                       Ziel vergeben ist, bekommt den nächsten freien Namen\n"
+    "                       \"NAME (2).EXT\", \"NAME (3).EXT\" …; nichts wird ersetzt\n"
     "  --ignore-attributes  Schreibschutz der Quelle für die Übertragung aufheben\n"
     "  --keep-structure     Verzeichnisstruktur unter dem Ziel erhalten\n"
+    "  --no-trash           wo am Ziel kein Papierkorb angelegt werden kann, ersetzte\n"
+    "                       Dateien endgültig löschen (sonst schlagen sie fehl)\n"
     "  --failed DATEI       die nicht übertragenen Dateien in DATEI schreiben\n"
     "                       (im Format der Eingabe)\n"
+    "  Eine Datei, die am Ziel mit denselben Bytes schon liegt, gilt als übertragen\n"
+    "  (beim Verschieben geht die Quelle erst nach dem Vergleich). Eine ersetzte Datei\n"
+    "  kommt in den Papierkorb des Ziellaufwerks, nicht endgültig weg.\n"
     "  Am Ende steht der Status auf der Standardausgabe, etwa\n"
-    "  \"3 Dateien in /ziel/ kopiert\". Fortschritt erscheint auf der Standardfehler-\n"
+    "  \"3 Dateien in /ziel/ kopiert, 2 bereits vorhanden\". Fortschritt erscheint auf der Standardfehler-\n"
     "  ausgabe, wenn sie ein Terminal ist, und jede nicht übertragene Datei mit ihrem\n"
     "  Grund (\"PFAD: Grund\"). Jede Zeile muss ein absoluter Pfad sein.\n"
     "  Eine Zeile in doppelten Anführungszeichen hält einen Pfad mit Escapes\n"
@@ -251,8 +260,8 @@ private:
 class CommandLineHooks : public TransferHooks
 {
 public:
-    CommandLineHooks(const CollectionList& list, const CommandLineIo& io)
-        : m_list(list), m_io(io), m_progress(::isatty(io.err) == 1)
+    CommandLineHooks(const CollectionList& list, const CommandLineIo& io, bool withoutTrash)
+        : m_list(list), m_io(io), m_progress(::isatty(io.err) == 1), m_withoutTrash(withoutTrash)
     {
         m_shown.start();
     }
@@ -261,6 +270,7 @@ public:
     CommandLineHooks& operator=(const CommandLineHooks&) = delete;
 
     bool aborted() override { return g_interrupted != 0; }
+    bool replaceWithoutTrash(const QString&) override { return m_withoutTrash; }
     bool fileProgress(qint64, qint64) override { return g_stopSignal == 0; }
     void lineRemoved(int) override { ++m_transferred; }
     void lineFailed(const QString& line, const QString& reason) override
@@ -296,6 +306,7 @@ private:
     const CollectionList& m_list;
     const CommandLineIo& m_io;
     const bool m_progress;
+    const bool m_withoutTrash;
     bool m_drawn = false;
     int m_done = 0;
     int m_transferred = 0;
@@ -339,6 +350,7 @@ int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)
     bool optionsEnd = false;
     QByteArray failedFile;
     bool failedWanted = false;
+    bool withoutTrash = false;
     QList<QByteArray> positional;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
@@ -350,6 +362,10 @@ int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)
             options.copy = false;
         } else if (arg == "--no-overwrite") {
             options.noOverwrite = true;
+        } else if (arg == "--rename") {
+            options.renameSameNames = true;
+        } else if (arg == "--no-trash") {
+            withoutTrash = true;
         } else if (arg == "--ignore-attributes") {
             options.ignoreAttributes = true;
         } else if (arg == "--keep-structure") {
@@ -405,7 +421,7 @@ int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)
     const InterruptGuard interrupt;
     TransferResult result;
     {
-        CommandLineHooks hooks(list, io);
+        CommandLineHooks hooks(list, io, withoutTrash);
         result = Uebertragen(list, target, options, hooks);
     }
     if (result.aborted) {

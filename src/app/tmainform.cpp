@@ -81,6 +81,14 @@ public:
     {
         m_dateien.setWindowTitle(CollectionList::captionText(1, linesLeft));
     }
+    bool replaceWithoutTrash(const QString& line) override
+    {
+        return msg::AskYesNo(
+            QStringLiteral("Am Ziel kann kein Papierkorb angelegt werden (bei \"%1\").\r"
+                           "Dateien, die diese Übertragung ersetzt, endgültig löschen?\r"
+                           "Bei \"Nein\" bleiben sie, und die neuen Dateien bleiben in der Liste.")
+                .arg(line));
+    }
 
 private:
     Tmainform& m_form;
@@ -228,6 +236,7 @@ void Tmainform::createMenu()
     kopieren->setChecked(true);
     for (const auto& [name, caption] :
          {std::pair{"Ueberschreiben", "&Bestehende Dateien nicht überschreiben"},
+          std::pair{"Umbenennen", "&Gleichnamige Dateien umbenennen"},
           std::pair{"Attribute", "Ignoriere Datei&attribute"},
           std::pair{"Verzeichnisstrukturerhalten", "Verzeichnisstruktur erhalten"}}) {
         // Each toggle inverts its own mark.
@@ -489,6 +498,11 @@ void Tmainform::Aktionclick()
 
 void Tmainform::Uebertragen(bool kopierend)
 {
+    Uebertragen(kopierend, {}, Item(QStringLiteral("Umbenennen"))->isChecked());
+}
+
+void Tmainform::Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen)
+{
     // A second transfer started from within a running one would move the lines under it.
     if (m_dateien->TransferRunning()) {
         msg::Beep();
@@ -506,6 +520,8 @@ void Tmainform::Uebertragen(bool kopierend)
     options.noOverwrite = Item(QStringLiteral("Ueberschreiben"))->isChecked();
     options.ignoreAttributes = Item(QStringLiteral("Attribute"))->isChecked();
     options.keepStructure = Item(QStringLiteral("Verzeichnisstrukturerhalten"))->isChecked();
+    options.renameSameNames = umbenennen;
+    options.onlyLines = onlyLines;
     m_abbruch = false;
     TransferResult result;
     {
@@ -534,6 +550,22 @@ void Tmainform::Uebertragen(bool kopierend)
     }
     m_status->setText(status + QStringLiteral(" – ") + totalsText());
     failures.prepend(stopped + result.statusText);
+    // Lines that failed only because their name is taken: offered a numbered name now.
+    const QStringList sameName = result.sameNameFailed;
+    if (!umbenennen && !sameName.isEmpty()) {
+        failures.append(QString());
+        failures.append(
+            (sameName.size() == 1
+                 ? QStringLiteral("1 Datei wurde nicht übertragen, weil ihr Name am Ziel "
+                                  "vergeben ist.")
+                 : QStringLiteral("%1 Dateien wurden nicht übertragen, weil ihr Name am Ziel "
+                                  "vergeben ist.")
+                       .arg(sameName.size())) +
+            QStringLiteral("\rJetzt umbenennen (\"NAME (2).EXT\" …) und übertragen?"));
+        if (msg::AskYesNo(failures.join(QLatin1Char('\r')), msg::TitleInformation))
+            Uebertragen(kopierend, QSet<QString>(sameName.begin(), sameName.end()), true);
+        return;
+    }
     msg::InfoBox(failures.join(QLatin1Char('\r')));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 
@@ -43,7 +44,13 @@ public:
 
     // The commands.
     void Aktionclick();
+    // The transfer of the list with the options of the menu. A run whose lines failed
+    // only because their names are taken at the target offers to transfer those again
+    // under numbered names.
     void Uebertragen(bool kopierend);
+    // The same for onlyLines alone (all lines when empty), with numbered names for
+    // taken ones when umbenennen is set.
+    void Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen);
     void Information1Click();
     void Beenden1Click();
     void Hinzufuegenclick();

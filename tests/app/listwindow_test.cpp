@@ -242,7 +242,9 @@ TEST_F(ListWindow, ProgressAndReasons)
                            "1 Datei nicht übertragen: Quelle hat sich beim Kopieren geändert\r"
                            "1 Datei nicht übertragen: Datei existiert bereits\r"
                            "1 Datei nicht übertragen: Quelldatei nicht gefunden\r"
-                           "1 Datei nicht übertragen: Kein absoluter Pfad"));
+                           "1 Datei nicht übertragen: Kein absoluter Pfad\r\r"
+                           "1 Datei wurde nicht übertragen, weil ihr Name am Ziel vergeben ist.\r"
+                           "Jetzt umbenennen (\"NAME (2).EXT\" …) und übertragen?"));
     EXPECT_EQ(form->StatusText(),
               QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
                   QStringLiteral(" kopiert, 4 fehlgeschlagen – 4 Dateien mit ") +
@@ -259,7 +261,11 @@ TEST_F(ListWindow, ProgressAndReasons)
     EXPECT_EQ(form->Collection()->failureReason(input[0]), QString());
     EXPECT_EQ(rec->texts().last(), QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
                                        QStringLiteral(" kopiert\r1 Datei nicht übertragen: "
-                                                      "Ziel ist schreibgeschützt"));
+                                                      "Ziel ist schreibgeschützt\r\r"
+                                                      "1 Datei wurde nicht übertragen, weil ihr "
+                                                      "Name am Ziel vergeben ist.\r"
+                                                      "Jetzt umbenennen (\"NAME (2).EXT\" …) und "
+                                                      "übertragen?"));
 }
 
 // Escape pressed while a large file is copied lets that file finish and stops before the
