@@ -628,3 +628,79 @@ TEST_F(Transfer, ReadOnlySources)
         ::chmod((src + "m.txt").constData(), 0444);
     }
 }
+
+// Three cameras with the same picture names gathered flat. Without numbered names only
+// the first camera's arrive and the rest are named as same-name failures; numbered,
+// they arrive as "NAME (2).EXT" and "NAME (3).EXT"; a rerun finds every picture there
+// already; overwriting puts the replaced pictures in the trash; a move onto pictures
+// that are there already only removes the sources.
+TEST_F(Transfer, ThreeCamerasFlat)
+{
+    const fixture::EnvVar dataHome("XDG_DATA_HOME", tmp / "data");
+    QStringList all;
+    for (int camera = 1; camera <= 3; ++camera)
+        for (int i = 1; i <= 4; ++i)
+            all.append(source("cam" + QByteArray::number(camera) + "/IMG_000" +
+                                  QByteArray::number(i) + ".jpg",
+                              "camera " + QByteArray::number(camera) + " picture " +
+                                  QByteArray::number(i)));
+    const auto picture = [&](int camera, int i) {
+        return fixture::readFile(dst + "IMG_000" + QByteArray::number(i) +
+                                 (camera == 1 ? QByteArray() : " (" + QByteArray::number(camera) + ")") +
+                                 ".jpg");
+    };
+
+    CollectionList list;
+    list.appendBatch(all);
+    TransferResult r = run(list);
+    EXPECT_EQ(r.transferred, 4);
+    EXPECT_EQ(r.sameNameFailed, all.mid(4));
+    EXPECT_EQ(list.lines(), all.mid(4));
+
+    TransferOptions options;
+    options.renameSameNames = true;
+    options.onlyLines = QSet<QString>(r.sameNameFailed.begin(), r.sameNameFailed.end());
+    r = run(list, options);
+    EXPECT_EQ(r.transferred, 8);
+    EXPECT_EQ(r.renamed, 8);
+    EXPECT_EQ(r.statusText, status(8, dst, true) + QStringLiteral(", davon 8 umbenannt"));
+    EXPECT_TRUE(list.isEmpty());
+    for (int camera = 1; camera <= 3; ++camera)
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(picture(camera, i), "camera " + QByteArray::number(camera) + " picture " +
+                                              QByteArray::number(i));
+
+    // Again, numbered: everything is there.
+    list.appendBatch(all);
+    options.onlyLines.clear();
+    r = run(list, options);
+    EXPECT_EQ(r.transferred, 0);
+    EXPECT_EQ(r.identical, 12);
+    EXPECT_EQ(r.statusText, status(0, dst, true) + QStringLiteral(", 12 bereits vorhanden"));
+    EXPECT_EQ(fixture::names(dst).size(), 12);
+
+    // The second camera over the first, overwriting: the first camera's pictures are in
+    // the trash, recorded with their paths.
+    list.appendBatch(all.mid(4, 4));
+    r = run(list);
+    EXPECT_EQ(r.transferred, 4);
+    const QByteArray trash = tmp / "data/Trash/";
+    for (int i = 1; i <= 4; ++i) {
+        const QByteArray name = "IMG_000" + QByteArray::number(i) + ".jpg";
+        EXPECT_EQ(picture(1, i), "camera 2 picture " + QByteArray::number(i));
+        EXPECT_EQ(fixture::readFile(trash + "files/" + name),
+                  "camera 1 picture " + QByteArray::number(i));
+        EXPECT_TRUE(fixture::readFile(trash + "info/" + name + ".trashinfo")
+                        .startsWith("[Trash Info]\nPath=" + (dst + name).toPercentEncoding("/") +
+                                    "\n"));
+    }
+
+    // The third camera moved, numbered: its pictures are there as "(3)" already.
+    list.appendBatch(all.mid(8));
+    options.copy = false;
+    r = run(list, options);
+    EXPECT_EQ(r.identical, 4);
+    EXPECT_EQ(r.transferred, 0);
+    EXPECT_TRUE(fixture::names(src + "cam3").isEmpty());
+    EXPECT_EQ(fixture::names(dst).size(), 12);
+}
