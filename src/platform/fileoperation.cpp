@@ -8,6 +8,7 @@
 
 #include <QStringBuilder>
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -115,6 +116,14 @@ private:
         return !m_cancelled;
     }
     ReplaceChoice replace(const QString& target, bool isFolder);
+    // A replaced file goes to the trash; where none can take it, whether it may go for
+    // good is asked once per operation.
+    bool mayReplaceWithoutTrash(const QString& target)
+    {
+        if (!m_withoutTrash)
+            m_withoutTrash = m_observer.confirmPermanentDelete(target);
+        return *m_withoutTrash;
+    }
     static QString folderInTheWay(const QString& target);
 
     qint64 measure(const QString& path, const FileInfo& info);
@@ -133,6 +142,7 @@ private:
 
     FileOp m_op;
     FileOpObserver& m_observer;
+    std::optional<bool> m_withoutTrash;
     bool m_ok = true;
     bool m_cancelled = false;
     bool m_inItem = false;
@@ -346,6 +356,8 @@ void Operation::copyFileTo(const QString& source, const QString& target, bool mo
     const qint64 before = m_done;
     CopyOptions options;
     options.replace = replaceTarget;
+    options.trashReplaced = true;
+    options.replaceWithoutTrash = [&] { return mayReplaceWithoutTrash(target); };
     options.progress = [&](qint64 done, qint64) {
         m_done = before + done;
         return tick(target);
@@ -392,7 +404,21 @@ void Operation::copyLink(const QString& source, const QString& target, bool move
             fail(folderInTheWay(target));
             return;
         }
-        ::unlinkat(dir.fd(), name.constData(), 0);
+        // The file there goes to the trash first (not in one step with the new link,
+        // but never lost: it can be restored from there).
+        if (canTrash(target)) {
+            if (!moveToTrash(target)) {
+                failError(QStringLiteral("Fehler beim Verschieben in den Papierkorb:"), target,
+                          errno);
+                return;
+            }
+        } else if (!mayReplaceWithoutTrash(target)) {
+            fail(u"\"" % target % u"\": " % copyStatusText(CopyStatus::NoTrash));
+            return;
+        } else if (::unlinkat(dir.fd(), name.constData(), 0) != 0) {
+            failError(QStringLiteral("Fehler beim Ersetzen von"), target, errno);
+            return;
+        }
     }
     if (::symlinkat(dest.constData(), dir.fd(), name.constData()) != 0)
         failError(QStringLiteral("Fehler beim Anlegen von"), target, errno);

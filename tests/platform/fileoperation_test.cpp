@@ -71,7 +71,11 @@ class RecordingObserver : public FileOpObserver
 {
 public:
     bool confirmDelete(const QStringList&) override { return true; }
-    bool confirmPermanentDelete(const QString&) override { return false; }
+    bool confirmPermanentDelete(const QString&) override
+    {
+        ++permanentQuestions;
+        return permanentAnswer;
+    }
     ReplaceChoice askReplace(const QString& target, bool, bool&) override
     {
         questions.append(target);
@@ -84,6 +88,8 @@ public:
 
     QList<ReplaceChoice> answers;
     QStringList questions, errors;
+    int permanentQuestions = 0;
+    bool permanentAnswer = false;
     int reports = 0;
     int stopAt = 1 << 30;
 };
@@ -310,4 +316,54 @@ TEST(FileOperation, FolderThatHoldsItselfIsCopiedOnce)
         << qPrintable(observer.errors.first());
     EXPECT_EQ(fixture::readFile(tmp / "dst/src/file"), "f");
     EXPECT_EQ(fixture::names(tmp / "dst/src/sub"), QList<QByteArray>{});
+}
+
+// Files that a paste or drop replaces go to the trash, a file replaced by a link too;
+// where no trash can be made, the question whether to delete for good comes once for
+// the whole operation, and "no" leaves every file there as it was.
+TEST(FileOperation, ReplacedFilesGoToTheTrashOrTheQuestionComesOnce)
+{
+    for (const FileOp op : {FileOp::Copy, FileOp::Move}) {
+        SCOPED_TRACE(int(op));
+        TempDir tmp;
+        const fixture::EnvVar dataHome("XDG_DATA_HOME", tmp / "data");
+        const auto prepare = [&] {
+            fixture::removeTree(tmp / "src");
+            fixture::makeDir(tmp / "src");
+            fixture::writeFile(tmp / "src/a.txt", "new a");
+            fixture::writeFile(tmp / "src/b.txt", "new b");
+            ASSERT_EQ(::symlink("a.txt", (tmp / "src/l").constData()), 0);
+            fixture::removeTree(tmp / "dst");
+            fixture::makeDir(tmp / "dst");
+            for (const char* name : {"a.txt", "b.txt", "l"})
+                fixture::writeFile(tmp / "dst/" + name, QByteArray("old ") + name);
+        };
+        const QStringList sources{q(tmp / "src/a.txt"), q(tmp / "src/b.txt"), q(tmp / "src/l")};
+
+        prepare();
+        RecordingObserver observer;
+        observer.answers = {ReplaceChoice::Replace, ReplaceChoice::Replace, ReplaceChoice::Replace};
+        EXPECT_TRUE(runFileOperation(op, sources, q(tmp / "dst/"), observer).ok);
+        EXPECT_EQ(observer.permanentQuestions, 0);
+        EXPECT_EQ(fixture::readFile(tmp / "dst/b.txt"), "new b");
+        EXPECT_TRUE(isLink(tmp / "dst/l"));
+        for (const char* name : {"a.txt", "b.txt", "l"})
+            EXPECT_EQ(fixture::readFile(tmp / "data/Trash/files/" + name), QByteArray("old ") + name);
+
+        // No trash: asked once, answered no.
+        prepare();
+        fixture::removeTree(tmp / "data/Trash");
+        fixture::writeFile(tmp / "data/Trash", "in the way");
+        RecordingObserver refusing;
+        refusing.answers = {ReplaceChoice::Replace, ReplaceChoice::Replace, ReplaceChoice::Replace};
+        EXPECT_FALSE(runFileOperation(op, sources, q(tmp / "dst/"), refusing).ok);
+        EXPECT_EQ(refusing.permanentQuestions, 1);
+        EXPECT_EQ(refusing.errors.size(), 3);
+        for (const char* name : {"a.txt", "b.txt", "l"}) {
+            EXPECT_EQ(fixture::readFile(tmp / "dst/" + name), QByteArray("old ") + name);
+            EXPECT_TRUE(fixture::exists(tmp / "src/" + name));
+        }
+        EXPECT_EQ(fixture::names(tmp / "dst"), (QList<QByteArray>{"a.txt", "b.txt", "l"}));
+        fixture::removeTree(tmp / "data/Trash");
+    }
 }
