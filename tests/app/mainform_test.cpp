@@ -107,7 +107,7 @@ TEST_F(MainformFixture, MenuOptionsAndCaptions)
     EXPECT_EQ(item("Aktion")->text(), QStringLiteral("Dateien kopieren"));
     EXPECT_TRUE(item("Kopieren")->isChecked());
     for (const char* off :
-         {"Verschieben", "Ueberschreiben", "Attribute", "Verzeichnisstrukturerhalten"})
+         {"Verschieben", "Ueberschreiben", "Umbenennen", "Attribute", "Verzeichnisstrukturerhalten"})
         EXPECT_FALSE(item(off)->isChecked()) << off;
 
     item("Verschieben")->trigger();
@@ -577,4 +577,40 @@ TEST_F(MainformFixture, UnwritableSettingsAreReportedAndTheWindowCloses)
     ASSERT_FALSE(rec->shown.isEmpty());
     EXPECT_EQ(rec->texts().last(), QStringLiteral("In ") + q(dir / "nowhere/tobrin.ini") +
                                        QStringLiteral(" kann nicht geschrieben werden"));
+}
+
+// Two cameras' pictures of the same names into one folder: the closing box offers the
+// ones whose name was taken under numbered names, and "Ja" transfers them so; with
+// "Gleichnamige Dateien umbenennen" on, a rerun finds every picture there.
+TEST_F(MainformFixture, SameNamesAreOfferedANumberedName)
+{
+    QStringList pictures;
+    for (const char* camera : {"cam1", "cam2"}) {
+        fixture::makeDir(dir / "src/" + camera);
+        for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg"}) {
+            fixture::writeFile(dir / "src/" + camera + "/" + name,
+                               QByteArray(camera) + " " + name);
+            pictures.append(q(dir / "src/" + camera + "/" + name));
+        }
+    }
+    form->Collection()->appendBatch(pictures);
+    openTarget(dir / "dst");
+    rec->answers.push_back({msg::Answer::Yes, false});
+    form->Aktionclick();
+    ASSERT_GE(rec->shown.size(), 2);
+    EXPECT_TRUE(rec->shown[rec->shown.size() - 2].text.contains(
+        QStringLiteral("2 Dateien wurden nicht übertragen, weil ihr Name am Ziel vergeben ist.")));
+    EXPECT_EQ(rec->texts().last(), QStringLiteral("2 Dateien in ") + q(dir / "dst/") +
+                                       QStringLiteral(" kopiert, davon 2 umbenannt"));
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(fixture::readFile(dir / "dst/IMG_0001.jpg"), "cam1 IMG_0001.jpg");
+    EXPECT_EQ(fixture::readFile(dir / "dst/IMG_0002 (2).jpg"), "cam2 IMG_0002.jpg");
+
+    item("Umbenennen")->trigger();
+    EXPECT_TRUE(item("Umbenennen")->isChecked());
+    form->Collection()->appendBatch(pictures);
+    form->Aktionclick();
+    EXPECT_EQ(rec->texts().last(), QStringLiteral("0 Dateien in ") + q(dir / "dst/") +
+                                       QStringLiteral(" kopiert, 4 bereits vorhanden"));
+    EXPECT_EQ(fixture::names(dir / "dst").size(), 4);
 }
