@@ -1,6 +1,7 @@
 // The transfer as the program runs it (`tobrin transfer`, a whole process) against cp and
 // mv as whole processes on the same data in the same run: 10,000 small files flat and
-// with their structure, one 1 GiB file, a move of 10,000 files within one file system;
+// with their structure, one 1 GiB file, a move of 10,000 files within one file system,
+// a rerun onto 10,000 files with the same bytes (against cmp and diff -rq);
 // rounds alternate which side goes first, and the median of the paired ratios is
 // printed with its spread. Then how the cost grows from 1,000 to 100,000 files (left
 // out with a second argument "quick"), the collection list's own cost per line, and
@@ -116,6 +117,31 @@ void moves(const std::string& pristine, const std::vector<std::string>& small)
                   tobrinTransfer(list, out, "--move"),
                   "xargs -0 -a '" + list + "' mv -t '" + out + "'");
     bench::shell("rm -rf '" + from + "'");
+}
+
+// A rerun onto a target that holds every file with the same bytes already: each file is
+// compared and nothing is written. Against cmp over the same pairs of files (one process
+// per pair, as cmp takes them) and against diff -rq over the two trees in one process.
+void identicals(const std::string& pristine, const std::vector<std::string>& small)
+{
+    const std::string list = base + "/small.lst", out = base + "/same";
+    writeList(list, small);
+    bench::shell("rm -rf '" + out + "' && mkdir -p '" + out + "' && " +
+                 tobrinTransfer(list, out, "--keep-structure"));
+    std::vector<std::string> pairs;
+    for (const std::string& p : small) {
+        pairs.push_back(p);
+        pairs.push_back(out + p);
+    }
+    const std::string pairList = base + "/pairs.lst";
+    writeList(pairList, pairs);
+    const auto nothing = [] {};
+    const std::string ours = tobrinTransfer(list, out, "--keep-structure");
+    bench::paired("10,000 identical files, against cmp", 7, nothing, ours,
+                  "xargs -0 -n 2 -a '" + pairList + "' cmp -s");
+    bench::paired("10,000 identical files, against diff -rq", 7, nothing, ours,
+                  "diff -rq '" + pristine + "' '" + out + pristine + "' > /dev/null");
+    bench::shell("rm -rf '" + out + "'");
 }
 
 // How the cost grows with the list: flat copies of 1,000, 10,000 and 100,000 files, and
@@ -248,6 +274,7 @@ int main(int argc, char** argv)
 
     copies(small);
     moves(pristine, small);
+    identicals(pristine, small);
     if (!(argc > 2 && std::string(argv[2]) == "quick"))
         scale();
     // Nothing is deleted while anything is timed.
