@@ -58,6 +58,12 @@ DesktopEntry autostartEntry(const QString& drive, const QString& url)
     return entry;
 }
 
+bool hasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 // The value of key in a gvfs folder name's "key=value,key=value" part.
 QString gvfsField(const QString& folderName, const QString& key)
 {
@@ -79,21 +85,27 @@ QString gvfsFolder()
     return QStringLiteral("/run/user/%1/gvfs").arg(::getuid());
 }
 
-std::vector<NetConnection> netConnections()
+std::vector<NetConnection> parseNetConnections(const QByteArray& text)
 {
     std::vector<NetConnection> out;
-    QByteArray text;
-    if (!readWholeFile(recordPath(), text))
-        return out;
     for (const QByteArray& line : text.split('\n')) {
         const qsizetype tab = line.indexOf('\t');
         if (tab < 0)
             continue;
         NetConnection c{QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1))};
-        if (driveLetter(c.drive) && !c.url.isEmpty())
+        // Never written so: a URL with a control character is nothing we connected.
+        if (driveLetter(c.drive) && !c.url.isEmpty() && !hasControlCharacter(c.url))
             out.push_back(c);
     }
     return out;
+}
+
+std::vector<NetConnection> netConnections()
+{
+    QByteArray text;
+    if (!readWholeFile(recordPath(), text))
+        return {};
+    return parseNetConnections(text);
 }
 
 DriveProposal proposeDrives(const std::vector<NetConnection>& connections)
@@ -220,9 +232,7 @@ QString connectionProblem(const QString& drive, const QString& url, bool reconne
     if (drive.isEmpty() && reconnect)
         return QStringLiteral("Zum Wiederverbinden bei der Anmeldung braucht die Verbindung "
                               "einen Laufwerksnamen (A: bis Z:).");
-    const QString trimmed = url.trimmed();
-    if (std::any_of(trimmed.begin(), trimmed.end(),
-                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+    if (hasControlCharacter(url.trimmed()))
         return QStringLiteral("Der Pfad enthält einen Zeilenumbruch oder ein anderes "
                               "Steuerzeichen. So kann er nicht verbunden werden.");
     FileInfo folder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -32,6 +33,9 @@ QString gvfsFolder();
 // Tobrin's connections in the order they were made. Reading the record never fails:
 // a missing or broken file gives no connections.
 std::vector<NetConnection> netConnections();
+// The record's text as connections: lines "X:<tab>URL" with a drive letter A to Z and a
+// URL without control characters; every other line is passed over.
+std::vector<NetConnection> parseNetConnections(const QByteArray& text);
 
 // The drive names to offer and the one to propose: every letter after the highest
 // letter of Tobrin's connections (A: to Z: with none); when Z: is taken, the letters

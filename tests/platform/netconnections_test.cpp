@@ -57,6 +57,26 @@ protected:
 
 } // namespace
 
+// The record is read line by line; only "X:<tab>URL" lines we could have written count:
+// a letter drive, a URL without control characters (a planted carriage return or
+// escape would reach the autostart entry and the window).
+TEST(NetConnections, RecordKeepsOnlyLinesWeCouldHaveWritten)
+{
+    const std::vector<NetConnection> read = parseNetConnections(
+        "X:\tsmb://srv/data\n"
+        "Y:\tsmb://srv/a\rb\n"
+        "Z:\tsftp://h/\x1b[31m\n"
+        "q:\tsmb://lower/case\n"
+        "AB:\tsmb://two/letters\n"
+        "W:\t\n"
+        "no tab at all\n"
+        "V:\tsftp://anna@host/home/anna");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].url, QStringLiteral("smb://srv/data"));
+    EXPECT_EQ(read[1].drive, QStringLiteral("q:"));
+    EXPECT_EQ(read[2].url, QStringLiteral("sftp://anna@host/home/anna"));
+}
+
 TEST(NetConnections, DriveNamesProposedAfterTheHighest)
 {
     auto conns = [](std::initializer_list<const char*> drives) {
