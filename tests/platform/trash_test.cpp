@@ -196,17 +196,28 @@ TEST_F(Trash, CanTrashKnowsWhatItCannotTake)
     EXPECT_TRUE(fixture::exists(m_trash + "files/x"));
 }
 
-TEST_F(Trash, AFailedMoveLeavesNoInfoBehind)
+// A move the system refuses (the item's folder may not be written by the user) leaves
+// no .trashinfo behind and the item where it was. The refusal is a permission, not a
+// mount point, so that nothing else on the machine can change the outcome.
+TEST(TrashRefused, AFailedMoveLeavesNoInfoBehind)
 {
-    // A mount point cannot be renamed away.
-    const QByteArray dir = m_items + "mounted";
-    if (!fixture::mountTmpfs(dir, "1M"))
-        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
-    const bool moved = moveToTrash(q(dir));
-    fixture::unmount(dir);
-    EXPECT_FALSE(moved);
-    EXPECT_TRUE(fixture::names(m_trash + "info").isEmpty());
-    EXPECT_TRUE(fixture::exists(dir));
+    TempDir dir(QByteArrayLiteral("/tmp/"));
+    ::chmod(dir.path().constData(), 0777);
+    fixture::makeDir(dir / "locked");
+    fixture::writeFile(dir / "locked/item", "x");
+    ::chmod((dir / "locked").constData(), 0555);
+    const fixture::EnvVar dataHome("XDG_DATA_HOME", dir / "data");
+    const int rc = fixture::asUnprivileged([&] {
+        if (moveToTrash(q(dir / "locked/item")))
+            return 1;
+        return errno == EACCES ? 0 : 2;
+    });
+    ::chmod((dir / "locked").constData(), 0755);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(fixture::exists(dir / "data/Trash/info"));
+    EXPECT_TRUE(fixture::names(dir / "data/Trash/info").isEmpty());
+    EXPECT_TRUE(fixture::names(dir / "data/Trash/files").isEmpty());
+    EXPECT_EQ(fixture::readFile(dir / "locked/item"), "x");
 }
 
 TEST_F(Trash, OtherVolumesUseTheirOwnTrash)
