@@ -5,6 +5,8 @@
 #include "core/filesizes.h"
 #include "core/messages.h"
 #include "core/transferengine.h"
+#include "core/transferjournal.h"
+#include "core/transferundo.h"
 #include "env/settings.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/waitcursor.h"
@@ -196,6 +198,8 @@ void Tmainform::createMenu()
     datei->setObjectName(QStringLiteral("Datei1"));
     addItem(datei, QStringLiteral("Aktion"), QStringLiteral("Dateien kopieren"),
             &Tmainform::Aktionclick);
+    addItem(datei, QStringLiteral("Rueckgaengig"), QStringLiteral("Letzte Übertragung &rückgängig"),
+            &Tmainform::Rueckgaengigclick);
     addItem(datei, QStringLiteral("Verknuepfen"), QStringLiteral("&Verknüpfung einrichten"),
             &Tmainform::Verknuepfenclick);
     addItem(datei, QStringLiteral("Information1"), QStringLiteral("&Information"),
@@ -506,17 +510,26 @@ void Tmainform::Uebertragen(bool kopierend)
     options.noOverwrite = Item(QStringLiteral("Ueberschreiben"))->isChecked();
     options.ignoreAttributes = Item(QStringLiteral("Attribute"))->isChecked();
     options.keepStructure = Item(QStringLiteral("Verzeichnisstrukturerhalten"))->isChecked();
+    TransferJournal journal;
+    options.journal = &journal;
     m_abbruch = false;
     TransferResult result;
     {
         const WaitCursor wait;
         const msg::JobScope job;
         WindowHooks hooks(*this, *m_dateien);
+        // Undoing while the run goes on would undo the last run's files under its feet.
+        QAction* undo = Item(QStringLiteral("Rueckgaengig"));
+        undo->setEnabled(false);
         m_dateien->TransferStarted(space.totalBytes);
         result = ::Uebertragen(*m_collection, target, options, hooks);
+        undo->setEnabled(true);
     }
+    journal.finish();
     // One line per reason of the lines that stayed.
     QStringList failures = m_dateien->TransferEnded();
+    if (journal.failed())
+        failures.append(journal.errorText());
     // A stopped run leaves the target list as it was; its summary is that of a finished
     // one with the lines it did not reach.
     if (!result.aborted)
@@ -535,6 +548,26 @@ void Tmainform::Uebertragen(bool kopierend)
     m_status->setText(status + QStringLiteral(" – ") + totalsText());
     failures.prepend(stopped + result.statusText);
     msg::InfoBox(failures.join(QLatin1Char('\r')));
+}
+
+void Tmainform::Rueckgaengigclick()
+{
+    if (m_dateien->TransferRunning()) {
+        msg::Beep();
+        return;
+    }
+    UndoResult result;
+    {
+        const WaitCursor wait;
+        result = undoLastTransfer();
+    }
+    m_fileList->UpdateFileList();
+    m_zieldateien->UpdateFileList();
+    const QString text = result.summaryLines().join(QLatin1Char('\r'));
+    if (result.complete())
+        msg::InfoBox(text);
+    else
+        msg::ErrorBoxWithDetails(text, result.problems.join(QLatin1Char('\n')));
 }
 
 // ---- help --------------------------------------------------------------------------

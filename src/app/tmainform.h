@@ -44,6 +44,8 @@ public:
     // The commands.
     void Aktionclick();
     void Uebertragen(bool kopierend);
+    // Undoes the last transfer from its journal and shows what it did.
+    void Rueckgaengigclick();
     void Information1Click();
     void Beenden1Click();
     void Hinzufuegenclick();
