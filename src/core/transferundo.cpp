@@ -119,8 +119,10 @@ UndoResult undoLastTransfer()
     UndoResult result;
     const QString path = TransferJournal::path();
     QByteArray text;
+    platform::FileInfo read;
     // A link in the journal's place was planted: it is neither followed nor removed.
-    if (!platform::readWholeFile(path, text, platform::FollowLinks::No, MaxJournalBytes)) {
+    if (!platform::lstatPath(path, read) ||
+        !platform::readWholeFile(path, text, platform::FollowLinks::No, MaxJournalBytes)) {
         const int error = errno;
         if (error == ENOENT)
             result.nothingToUndo = true;
@@ -156,6 +158,10 @@ UndoResult undoLastTransfer()
                 QStringLiteral("Die ersetzte Datei %1 kann nicht aus dem Papierkorb zurück: %2")
                     .arg(entry->target, platform::errorText(errno)));
     }
+    // A run started meanwhile (by another Tobrin) has put its own journal in place.
+    platform::FileInfo now;
+    if (!platform::lstatPath(path, now) || now.device != read.device || now.inode != read.inode)
+        return result;
     if (!platform::removeFile(path))
         result.problems.append(QStringLiteral("Das Journal %1 kann nicht entfernt werden: %2")
                                    .arg(path, platform::errorText(platform::lastError())));
