@@ -376,3 +376,28 @@ TEST_F(Undo, AReplacedFileComesBackFromTheTrash)
     EXPECT_TRUE(fixture::names(tmp / "data/Trash/files").isEmpty());
     EXPECT_TRUE(fixture::names(tmp / "data/Trash/info").isEmpty());
 }
+
+// A journal that names a path with a ".." step (no run writes one) leaves the file it
+// leads to alone, even when that file is just the one the entry describes.
+TEST_F(Undo, AnEntryWithDotDotStepsIsLeftAlone)
+{
+    fixture::writeFile(tmp / "victim", "victim");
+    const struct stat st = statOf(tmp / "victim");
+    JournalEntry entry;
+    entry.source = source("v", "v");
+    entry.target = q(dst + "../victim");
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.size = st.st_size;
+    entry.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    {
+        TransferJournal journal;
+        ASSERT_TRUE(journal.record(entry));
+    }
+    const UndoResult r = undoLastTransfer();
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(r.problems, QStringList{QStringLiteral("Ein Eintrag des Journals nennt keinen "
+                                                     "gültigen Pfad: ") +
+                                      entry.target});
+    EXPECT_EQ(fixture::readFile(tmp / "victim"), "victim");
+}
