@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", g_home + ".config");
     qputenv("XDG_DATA_HOME", g_home + ".local/share");
     qputenv("XDG_CACHE_HOME", g_home + ".cache");
+    qputenv("XDG_STATE_HOME", g_home + ".local/state");
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("LANGUAGE", "");
     qputenv("LC_ALL", "de_DE.UTF-8");

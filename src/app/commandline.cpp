@@ -4,6 +4,8 @@
 #include "core/filecollector.h"
 #include "core/listfile.h"
 #include "core/transferengine.h"
+#include "core/transferjournal.h"
+#include "core/transferundo.h"
 #include "info/installer.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
@@ -28,6 +30,7 @@ const char HelpText[] =
     "  tobrin transfer [--move] [--no-overwrite] [--rename] [--ignore-attributes]\n"
     "                  [--keep-structure] [--no-trash] [-0] [--failed DATEI]\n"
     "                  ZIELVERZEICHNIS\n"
+    "  tobrin undo\n"
     "  tobrin --version\n"
     "  tobrin --help\n"
     "\n"
@@ -67,8 +70,19 @@ const char HelpText[] =
     "  Strg+C hält nach der laufenden Datei an; die übrigen bleiben in der Liste.\n"
     "  Ein zweites Strg+C, SIGTERM oder SIGHUP bricht die laufende Datei sofort ab;\n"
     "  sie bleibt mit den übrigen in der Liste, am Ziel bleibt nichts von ihr.\n"
+    "  Jede Übertragung (auch im Fenster) führt ein Journal, das undo liest.\n"
     "\n"
-    "Rückgabewert: 0 alles übertragen, 1 Dateien fehlgeschlagen oder angehalten,\n"
+    "undo: macht die letzte Übertragung rückgängig, eine abgebrochene so weit, wie\n"
+    "  sie gekommen war: Kopien werden gelöscht, verschobene Dateien kommen an ihren\n"
+    "  alten Platz zurück, Dateien, die sie ersetzt hatte, aus dem Papierkorb an\n"
+    "  ihren. Eine Datei bleibt, wo sie ist, wenn sie seit der Übertragung verändert\n"
+    "  wurde, ihr alter Platz inzwischen belegt ist oder bei einer Kopie die Quelle\n"
+    "  fehlt; jede solche Datei steht mit ihrem Grund auf der Standardfehlerausgabe.\n"
+    "  Danach ist das Journal gelöscht: ein zweites undo meldet \"Nichts rückgängig\n"
+    "  zu machen\" (Rückgabewert 0).\n"
+    "\n"
+    "Rückgabewert: 0 alles übertragen bzw. rückgängig gemacht, 1 Dateien\n"
+    "  fehlgeschlagen, angehalten oder beim undo geblieben,\n"
     "  2 abgelehnt (leere Liste, zu wenig Platz, kein oder leeres Zielverzeichnis,\n"
     "  VERZEICHNIS der Suche nicht lesbar, falscher Aufruf), 128 + Signalnummer nach\n"
     "  einem sofortigen Abbruch (130 Strg+C, 143 SIGTERM, 129 SIGHUP).\n";
@@ -419,11 +433,16 @@ int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)
 
     // Until the failed list is written: a second Ctrl+C must not end the program first.
     const InterruptGuard interrupt;
+    TransferJournal journal;
+    options.journal = &journal;
     TransferResult result;
     {
         CommandLineHooks hooks(list, io, withoutTrash);
         result = Uebertragen(list, target, options, hooks);
     }
+    journal.finish();
+    if (journal.failed())
+        say(io.err, QStringLiteral("tobrin: ") + journal.errorText());
     if (result.aborted) {
         const int signal = g_stopSignal;
         say(io.err, QStringLiteral("%1: %2 Dateien übertragen, %3 bleiben in der Liste")
@@ -434,6 +453,20 @@ int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)
     }
     say(io.out, result.statusText);
     return finish(list.isEmpty() ? 0 : 1);
+}
+
+// ---- undo --------------------------------------------------------------------------
+
+int runUndo(const QList<QByteArray>& args, const CommandLineIo& io)
+{
+    if (!args.isEmpty())
+        return usageError(io, "undo erwartet keine Argumente");
+    const UndoResult result = undoLastTransfer();
+    for (const QString& problem : result.problems)
+        say(io.err, problem);
+    for (const QString& line : result.summaryLines())
+        say(io.out, line);
+    return result.complete() ? 0 : 1;
 }
 
 } // namespace
@@ -449,6 +482,8 @@ int runCommandLine(const QList<QByteArray>& args, const CommandLineIo& io, bool&
         return runSearch(rest, io);
     if (command == "transfer")
         return runTransfer(rest, io);
+    if (command == "undo")
+        return runUndo(rest, io);
     if (command == "--version" && rest.isEmpty()) {
         QString version;
         installer::VersionText(version);

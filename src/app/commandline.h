@@ -10,10 +10,14 @@
 //   tobrin search [-0] DIR MASK
 //   tobrin transfer [--move] [--no-overwrite] [--ignore-attributes] [--keep-structure]
 //                   [-0] [--failed FILE] TARGET_DIR
+//   tobrin undo
 //   tobrin --version
 //   tobrin --help
 //
-// Exit codes: 0 all done; 1 some files failed or the transfer was stopped (SIGINT); 2 the
+// A transfer keeps the journal that undo reads (see core/transferundo.h).
+//
+// Exit codes: 0 all done (for undo also: there was nothing to undo); 1 some files failed,
+// the transfer was stopped (SIGINT) or undo left files alone; 2 the
 // command was refused (usage error, empty list, not enough space, TARGET_DIR not a
 // directory), with the refusal on standard error. Paths are bytes on both sides: they
 // are decoded losslessly and written back as the same bytes.

@@ -5,6 +5,8 @@
 #include "core/filesizes.h"
 #include "core/messages.h"
 #include "core/transferengine.h"
+#include "core/transferjournal.h"
+#include "core/transferundo.h"
 #include "env/settings.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/waitcursor.h"
@@ -204,6 +206,8 @@ void Tmainform::createMenu()
     datei->setObjectName(QStringLiteral("Datei1"));
     addItem(datei, QStringLiteral("Aktion"), QStringLiteral("Dateien kopieren"),
             &Tmainform::Aktionclick);
+    addItem(datei, QStringLiteral("Rueckgaengig"), QStringLiteral("Letzte Übertragung &rückgängig"),
+            &Tmainform::Rueckgaengigclick);
     addItem(datei, QStringLiteral("Verknuepfen"), QStringLiteral("&Verknüpfung einrichten"),
             &Tmainform::Verknuepfenclick);
     addItem(datei, QStringLiteral("Information1"), QStringLiteral("&Information"),
@@ -503,6 +507,15 @@ void Tmainform::Uebertragen(bool kopierend)
 
 void Tmainform::Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen)
 {
+    // The run and the numbered rerun it may offer are one transfer to undo.
+    TransferJournal journal;
+    runTransfer(kopierend, onlyLines, umbenennen, journal);
+    journal.finish();
+}
+
+void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen,
+                            TransferJournal& journal)
+{
     // A second transfer started from within a running one would move the lines under it.
     if (m_dateien->TransferRunning()) {
         msg::Beep();
@@ -522,17 +535,24 @@ void Tmainform::Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool
     options.keepStructure = Item(QStringLiteral("Verzeichnisstrukturerhalten"))->isChecked();
     options.renameSameNames = umbenennen;
     options.onlyLines = onlyLines;
+    options.journal = &journal;
     m_abbruch = false;
     TransferResult result;
     {
         const WaitCursor wait;
         const msg::JobScope job;
         WindowHooks hooks(*this, *m_dateien);
+        // Undoing while the run goes on would undo the last run's files under its feet.
+        QAction* undo = Item(QStringLiteral("Rueckgaengig"));
+        undo->setEnabled(false);
         m_dateien->TransferStarted(space.totalBytes);
         result = ::Uebertragen(*m_collection, target, options, hooks);
+        undo->setEnabled(true);
     }
     // One line per reason of the lines that stayed.
     QStringList failures = m_dateien->TransferEnded();
+    if (journal.failed())
+        failures.append(journal.errorText());
     // A stopped run leaves the target list as it was; its summary is that of a finished
     // one with the lines it did not reach.
     if (!result.aborted)
@@ -563,10 +583,31 @@ void Tmainform::Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool
                        .arg(sameName.size())) +
             QStringLiteral("\rJetzt umbenennen (\"NAME (2).EXT\" …) und übertragen?"));
         if (msg::AskYesNo(failures.join(QLatin1Char('\r')), msg::TitleInformation))
-            Uebertragen(kopierend, QSet<QString>(sameName.begin(), sameName.end()), true);
+            runTransfer(kopierend, QSet<QString>(sameName.begin(), sameName.end()), true,
+                        journal);
         return;
     }
     msg::InfoBox(failures.join(QLatin1Char('\r')));
+}
+
+void Tmainform::Rueckgaengigclick()
+{
+    if (m_dateien->TransferRunning()) {
+        msg::Beep();
+        return;
+    }
+    UndoResult result;
+    {
+        const WaitCursor wait;
+        result = undoLastTransfer();
+    }
+    m_fileList->UpdateFileList();
+    m_zieldateien->UpdateFileList();
+    const QString text = result.summaryLines().join(QLatin1Char('\r'));
+    if (result.complete())
+        msg::InfoBox(text);
+    else
+        msg::ErrorBoxWithDetails(text, result.problems.join(QLatin1Char('\n')));
 }
 
 // ---- help --------------------------------------------------------------------------

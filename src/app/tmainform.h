@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+class TransferJournal;
 class CollectionList;
 class QAction;
 class QGroupBox;
@@ -51,6 +52,8 @@ public:
     // The same for onlyLines alone (all lines when empty), with numbered names for
     // taken ones when umbenennen is set.
     void Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen);
+    // Undoes the last transfer from its journal and shows what it did.
+    void Rueckgaengigclick();
     void Information1Click();
     void Beenden1Click();
     void Hinzufuegenclick();
@@ -76,6 +79,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen,
+                     TransferJournal& journal);
     void FormCreate();
     void Formclose();
     void Formkeypress(QChar key);

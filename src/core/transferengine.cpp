@@ -6,6 +6,7 @@
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "platform/plainpath.h"
+#include "transferjournal.h"
 
 #include <cerrno>
 #include <optional>
@@ -94,6 +95,29 @@ bool isSameNameFailure(platform::CopyStatus status)
     default:
         return false;
     }
+}
+
+// The journal's record of a file put in place; a copy onto the same bytes changed
+// nothing and leaves none. target ends in "/".
+void recordInJournal(TransferJournal& journal, const platform::CopyResult& r, bool copy,
+                     const QString& source, const QString& target, bool keepStructure)
+{
+    if (copy && r.identical)
+        return;
+    JournalEntry entry;
+    entry.kind = copy          ? JournalEntry::Kind::Copied
+                 : r.identical ? JournalEntry::Kind::MovedIdentical
+                               : JournalEntry::Kind::Moved;
+    entry.source = source;
+    entry.target = transferTargetPath(source, target, keepStructure);
+    if (!r.renamedTo.isEmpty())
+        entry.target = platform::parentPath(entry.target) + platform::decodeName(r.renamedTo);
+    entry.device = r.device;
+    entry.inode = r.inode;
+    entry.size = r.size;
+    entry.mtimeNs = r.mtimeNs;
+    entry.trashedFile = r.trashedFile;
+    journal.record(entry);
 }
 
 QString invalidLineReason(const QString& line)
@@ -236,6 +260,9 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
                                  : platform::moveInto(bytes, *dir, name, copy);
             }
             if (r.ok()) {
+                if (options.journal)
+                    recordInJournal(*options.journal, r, options.copy, source, t,
+                                    options.keepStructure);
                 if (copy.replace && !r.identical)
                     written.insert(r.device, r.inode);
                 if (r.identical)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class CollectionList;
+class TransferJournal;
 
 // The transfer: copies or moves every file the collection list names into one target
 // directory, flat or rebuilding each file's path below it. UI-free; the list window and
@@ -30,6 +31,8 @@ struct TransferOptions
     // When not empty, only the lines it holds are tried; the others stay listed as they
     // are, neither tried nor counted (a retry of the lines that failed).
     QSet<QString> onlyLines{};
+    // When set, every file put in place is recorded there as it is done, for its undo.
+    TransferJournal* journal = nullptr;
 };
 
 // Called by the engine; the window processes its events in afterFile (where Escape

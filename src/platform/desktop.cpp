@@ -342,6 +342,12 @@ QString dataHome()
     return dir.isEmpty() ? withoutTrailingSlash(homeDir() + QStringLiteral("/.local/share")) : dir;
 }
 
+QString stateHome()
+{
+    const QString dir = absoluteEnvPath("XDG_STATE_HOME");
+    return dir.isEmpty() ? withoutTrailingSlash(homeDir() + QStringLiteral("/.local/state")) : dir;
+}
+
 QString xdgUserDir(const QString& key)
 {
     QByteArray content;

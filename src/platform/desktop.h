@@ -16,6 +16,8 @@ QString homeDir();
 QString configHome();
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share. No trailing "/".
 QString dataHome();
+// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state. No trailing "/".
+QString stateHome();
 
 // A user folder by its xdg-user-dirs key ("DESKTOP", "DOCUMENTS", "DOWNLOAD", ...) as
 // $XDG_CONFIG_HOME/user-dirs.dirs sets it (the last XDG_<key>_DIR line; "$HOME/..." or

@@ -415,4 +415,34 @@ bool moveToTrash(const QString& path, QString* trashedFile)
     return false;
 }
 
+bool restoreFromTrash(const QString& trashedFile, const QString& originalPath)
+{
+    QByteArray item = encodeName(trashedFile);
+    while (item.size() > 1 && item.endsWith('/'))
+        item.chop(1);
+    const qsizetype slash = item.lastIndexOf('/');
+    const QByteArray name = item.mid(slash + 1);
+    const QByteArray filesDir = slash < 0 ? QByteArray() : item.left(slash);
+    if (!item.startsWith('/') || !filesDir.endsWith("/files") || name.isEmpty() || name == "." ||
+        name == "..") {
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray infoPath = filesDir.chopped(5) + "info/" + name + InfoSuffix;
+    struct stat st;
+    if (::lstat(infoPath.constData(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = ENOENT;
+        return false;
+    }
+    const QByteArray target = encodeName(originalPath);
+    errno = renameNoReplaceAt(AT_FDCWD, item.constData(), AT_FDCWD, target.constData());
+    if (errno != 0)
+        return false;
+    // Without its .trashinfo the entry would stay behind as a ghost in the trash.
+    ::unlink(infoPath.constData());
+    return true;
+}
+
 } // namespace platform

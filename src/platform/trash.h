@@ -20,6 +20,14 @@ namespace platform {
 // receives the item's new path. On failure errno tells why.
 bool moveToTrash(const QString& path, QString* trashedFile = nullptr);
 
+// Puts an item back from the trash: trashedFile is its path in a trash's files/ folder
+// (as moveToTrash gives it), originalPath where it goes. The item's .trashinfo must be
+// in the trash's info/ folder (else ENOENT: the item is no trashed one, or was restored
+// or emptied meanwhile). The rename never replaces what is at originalPath (EEXIST)
+// and works only within one file system (EXDEV); once it is done, the .trashinfo goes.
+// False with errno set otherwise (EINVAL when trashedFile lies in no files/ folder).
+bool restoreFromTrash(const QString& trashedFile, const QString& originalPath);
+
 // Whether path exists and a trash could take it (without creating anything). False
 // means the caller must ask before deleting for good.
 bool canTrash(const QString& path);

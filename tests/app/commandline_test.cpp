@@ -122,7 +122,8 @@ TEST(CommandLineCalls, WindowVersionHelpAndUsage)
 
     r = cli({"--help"});
     EXPECT_EQ(r.rc, 0);
-    for (const char* part : {"tobrin search [-0]", "--keep-structure", "--failed", "--move"})
+    for (const char* part :
+         {"tobrin search [-0]", "--keep-structure", "--failed", "--move", "tobrin undo"})
         EXPECT_TRUE(r.out.contains(part)) << part;
 
     const QList<QList<QByteArray>> wrong = {
@@ -133,6 +134,7 @@ TEST(CommandLineCalls, WindowVersionHelpAndUsage)
         {"transfer", "a", "b"},
         {"transfer", "--bogus", "a"},
         {"transfer", "--failed"},
+        {"undo", "now"},
     };
     for (const QList<QByteArray>& args : wrong) {
         r = cli(args);
@@ -232,6 +234,33 @@ TEST_F(CommandLine, TransferStatusExitCodeAndFailedList)
     EXPECT_EQ(fixture::readFile(t + x.mid(1)), "x");
     EXPECT_FALSE(fixture::exists(x));
     EXPECT_EQ(fixture::readFile(tmp / "x.txt"), "here");
+}
+
+// undo prints what it did: exit 0 when everything went back and when there was nothing to
+// undo, 1 with each file that stayed on standard error.
+TEST_F(CommandLine, UndoPrintsWhatItDid)
+{
+    const QByteArray x = tmp / "src/x.txt", y = tmp / "src/b/y.txt";
+    const QByteArray t = tmp / "dst/";
+    ASSERT_EQ(cli({"transfer", "--move", t}, x + "\n" + y + "\n").rc, 0);
+    CliRun r = cli({"undo"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "2 Dateien rückgängig gemacht, 0 übersprungen\n");
+    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_EQ(fixture::readFile(x), "x");
+    EXPECT_EQ(fixture::readFile(y), "y");
+
+    r = cli({"undo"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "Nichts rückgängig zu machen\n");
+
+    ASSERT_EQ(cli({"transfer", t}, x + "\n" + y + "\n").rc, 0);
+    fixture::writeFile(t + "y.txt", "changed");
+    r = cli({"undo"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "1 Datei rückgängig gemacht, 1 übersprungen\n");
+    EXPECT_EQ(r.err, t + "y.txt wurde seit der Übertragung verändert und bleibt\n");
+    EXPECT_EQ(fixture::names(t), QList<QByteArray>{"y.txt"});
 }
 
 // Refusals: exit 2, the message on standard error, nothing transferred, and the whole
@@ -652,6 +681,12 @@ TEST_F(CommandLine, KilledOrStoppedMidFileLeavesNoDebris)
             EXPECT_EQ(fixture::readFile(tmp / "failed.lst"), big + "\n" + tmp / "src/b/y.txt\n");
             EXPECT_TRUE(fixture::readFile(tmp / "stderr").contains("Abgebrochen: 1 Dateien"));
         }
+        // The journal holds the file that was done, also when the program was killed.
+        const CliRun undo = cli({"undo"});
+        EXPECT_EQ(undo.rc, 0);
+        EXPECT_TRUE(undo.out.startsWith("1 Datei rückgängig gemacht, 0 übersprungen\n"));
+        EXPECT_EQ(undo.out.contains("nicht zu Ende gekommen"), c.exit > 1000);
+        EXPECT_TRUE(fixture::names(tmp / "dst").isEmpty());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QLibraryInfo>
 #include <QListView>
+#include <QMenu>
 #include <QTest>
 #include <QTranslator>
 #include <functional>
@@ -306,6 +307,56 @@ TEST_F(MainformFixture, TransferPreconditionsAndRun)
     EXPECT_EQ(fixture::readFile(dir / "dst" + dir.path() + "src/a.txt"), "aaaa");
     EXPECT_EQ(fixture::readFile(dir / "dst" + dir.path() + "src/sub/d.txt"), "ddd");
     EXPECT_FALSE(fixture::exists(dir / "src/a.txt"));
+}
+
+// The menu item undoes the last run and shows both lists as they are then; while a run
+// goes on it cannot be chosen.
+TEST_F(MainformFixture, UndoFromTheMenuTakesTheRunBack)
+{
+    QAction* undo = item("Rueckgaengig");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), QStringLiteral("Letzte Übertragung &rückgängig"));
+    const QList<QAction*> menu = form->findChild<QMenu*>(QStringLiteral("Datei1"))->actions();
+    EXPECT_EQ(menu.indexOf(undo), menu.indexOf(item("Aktion")) + 1);
+
+    selectInSource(dir / "src", {});
+    const int sourceRows = form->FileList()->ItemCount();
+    openTarget(dir / "dst");
+    const int targetRows = form->Zieldateien()->ItemCount();
+    const QString src = q(dir / "src/");
+    form->Collection()->appendBatch({src + QStringLiteral("a.txt"), src + QStringLiteral("b.txt")});
+    item("Verschieben")->trigger();
+    QList<bool> enabledDuringRun;
+    QObject::connect(form->Collection(), &QAbstractItemModel::rowsRemoved,
+                     [&] { enabledDuringRun.append(undo->isEnabled()); });
+    form->Aktionclick();
+    EXPECT_EQ(enabledDuringRun, (QList<bool>{false, false}));
+    EXPECT_TRUE(undo->isEnabled());
+    ASSERT_EQ(form->Zieldateien()->ItemCount(), targetRows + 2);
+
+    form->FileList()->UpdateFileList();
+    ASSERT_EQ(form->FileList()->ItemCount(), sourceRows - 2);
+    undo->trigger();
+    EXPECT_EQ(rec->shown.last().title, QStringLiteral("Informationen"));
+    EXPECT_EQ(rec->texts().last(), QStringLiteral("2 Dateien rückgängig gemacht, 0 übersprungen"));
+    EXPECT_EQ(form->Zieldateien()->ItemCount(), targetRows);
+    EXPECT_EQ(form->FileList()->ItemCount(), sourceRows);
+    EXPECT_EQ(fixture::readFile(dir / "src/a.txt"), "aaaa");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    undo->trigger();
+    EXPECT_EQ(rec->texts().last(), QStringLiteral("Nichts rückgängig zu machen"));
+
+    // A file changed since the run stays, and the box names it.
+    form->Collection()->appendBatch({src + QStringLiteral("a.txt")});
+    form->Aktionclick();
+    fixture::writeFile(dir / "dst/a.txt", "changed");
+    undo->trigger();
+    EXPECT_EQ(rec->shown.last().title, QStringLiteral("Fehler"));
+    EXPECT_EQ(rec->texts().last(), QStringLiteral("0 Dateien rückgängig gemacht, 1 übersprungen"));
+    EXPECT_EQ(rec->shown.last().details,
+              q(dir / "dst/a.txt") +
+                  QStringLiteral(" wurde seit der Übertragung verändert und bleibt"));
 }
 
 TEST_F(MainformFixture, EscapeAfterTheThirdOfFiveFiles)

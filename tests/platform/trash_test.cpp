@@ -280,3 +280,35 @@ TEST_F(Trash, OtherVolumesUseTheirOwnTrash)
         EXPECT_TRUE(homeUntouched);
     }
 }
+
+// An item comes back from the trash to where it was, without its .trashinfo; it never
+// replaces what is there now, and nothing outside a trash's files/ folder is taken.
+TEST_F(Trash, RestoreNeverReplaces)
+{
+    fixture::writeFile(m_items + "a.txt", "first");
+    QString trashed;
+    ASSERT_TRUE(moveToTrash(q(m_items + "a.txt"), &trashed));
+
+    fixture::writeFile(m_items + "a.txt", "meanwhile");
+    errno = 0;
+    EXPECT_FALSE(restoreFromTrash(trashed, q(m_items + "a.txt")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(fixture::readFile(m_items + "a.txt"), "meanwhile");
+    EXPECT_EQ(fixture::readFile(m_trash + "files/a.txt"), "first");
+
+    EXPECT_TRUE(restoreFromTrash(trashed, q(m_items + "b.txt")));
+    EXPECT_EQ(fixture::readFile(m_items + "b.txt"), "first");
+    EXPECT_TRUE(fixture::names(m_trash + "files").isEmpty());
+    EXPECT_TRUE(fixture::names(m_trash + "info").isEmpty());
+
+    // A file in a folder that merely is called files, but has no .trashinfo beside it.
+    fixture::makeDir(m_items + "files");
+    fixture::writeFile(m_items + "files/c.txt", "c");
+    errno = 0;
+    EXPECT_FALSE(restoreFromTrash(q(m_items + "files/c.txt"), q(m_items + "c.txt")));
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_FALSE(restoreFromTrash(q(m_items + "b.txt"), q(m_items + "d.txt")));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(fixture::names(m_items), (QList<QByteArray>{"a.txt", "b.txt", "files"}));
+}
