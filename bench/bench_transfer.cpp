@@ -140,7 +140,7 @@ void identicals(const std::string& pristine, const std::vector<std::string>& sma
     bench::paired("10,000 identical files, against cmp", 7, nothing, ours,
                   "xargs -0 -n 2 -a '" + pairList + "' cmp -s");
     bench::paired("10,000 identical files, against diff -rq", 7, nothing, ours,
-                  "diff -rq '" + pristine + "' '" + out + pristine + "' > /dev/null");
+                  "diff -rq -x done '" + pristine + "' '" + out + pristine + "' > /dev/null");
     bench::shell("rm -rf '" + out + "'");
 }
 
