@@ -603,7 +603,9 @@ void Tmainform::Rueckgaengigclick()
     }
     m_fileList->UpdateFileList();
     m_zieldateien->UpdateFileList();
-    const QString text = result.summaryLines().join(QLatin1Char('\r'));
+    const QStringList summary = result.summaryLines();
+    m_status->setText(summary.value(0) + QStringLiteral(" – ") + totalsText());
+    const QString text = summary.join(QLatin1Char('\r'));
     if (result.complete())
         msg::InfoBox(text);
     else

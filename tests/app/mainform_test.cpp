@@ -339,6 +339,8 @@ TEST_F(MainformFixture, UndoFromTheMenuTakesTheRunBack)
     undo->trigger();
     EXPECT_EQ(rec->shown.last().title, QStringLiteral("Informationen"));
     EXPECT_EQ(rec->texts().last(), QStringLiteral("2 Dateien rückgängig gemacht, 0 übersprungen"));
+    EXPECT_TRUE(form->StatusText().startsWith(
+        QStringLiteral("2 Dateien rückgängig gemacht, 0 übersprungen – ")));
     EXPECT_EQ(form->Zieldateien()->ItemCount(), targetRows);
     EXPECT_EQ(form->FileList()->ItemCount(), sourceRows);
     EXPECT_EQ(fixture::readFile(dir / "src/a.txt"), "aaaa");
