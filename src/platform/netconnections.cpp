@@ -92,9 +92,10 @@ std::vector<NetConnection> parseNetConnections(const QByteArray& text)
         const qsizetype tab = line.indexOf('\t');
         if (tab < 0)
             continue;
-        NetConnection c{QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1))};
+        const char letter = driveLetter(QString::fromUtf8(line.left(tab)));
+        NetConnection c{driveName(letter), QString::fromUtf8(line.mid(tab + 1))};
         // Never written so: a URL with a control character is nothing we connected.
-        if (driveLetter(c.drive) && !c.url.isEmpty() && !hasControlCharacter(c.url))
+        if (letter && !c.url.isEmpty() && !hasControlCharacter(c.url))
             out.push_back(c);
     }
     return out;

@@ -33,8 +33,9 @@ QString gvfsFolder();
 // Tobrin's connections in the order they were made. Reading the record never fails:
 // a missing or broken file gives no connections.
 std::vector<NetConnection> netConnections();
-// The record's text as connections: lines "X:<tab>URL" with a drive letter A to Z and a
-// URL without control characters; every other line is passed over.
+// The record's text as connections: lines "X:<tab>URL" with a drive letter A to Z (in
+// either case, the colon optional; read as "X:") and a URL without control characters;
+// every other line is passed over.
 std::vector<NetConnection> parseNetConnections(const QByteArray& text);
 
 // The drive names to offer and the one to propose: every letter after the highest

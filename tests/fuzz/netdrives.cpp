@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<platform::NetConnection> connections =
         platform::parseNetConnections(content);
     for (const platform::NetConnection& c : connections) {
-        const QChar letter = c.drive.isEmpty() ? QChar() : c.drive[0].toUpper();
-        FUZZ_CHECK(c.drive.size() == 2 && letter >= QLatin1Char('A') &&
-                       letter <= QLatin1Char('Z') && c.drive[1] == QLatin1Char(':'),
+        FUZZ_CHECK(c.drive.size() == 2 && c.drive[0] >= QLatin1Char('A') &&
+                       c.drive[0] <= QLatin1Char('Z') && c.drive[1] == QLatin1Char(':'),
                    "a drive name that is not a letter and a colon");
         FUZZ_CHECK(!c.url.isEmpty(), "an empty URL");
         FUZZ_CHECK(std::none_of(c.url.begin(), c.url.end(),

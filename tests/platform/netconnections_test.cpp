@@ -66,14 +66,14 @@ TEST(NetConnections, RecordKeepsOnlyLinesWeCouldHaveWritten)
         "X:\tsmb://srv/data\n"
         "Y:\tsmb://srv/a\rb\n"
         "Z:\tsftp://h/\x1b[31m\n"
-        "q:\tsmb://lower/case\n"
+        "q\tsmb://lower/case\n"
         "AB:\tsmb://two/letters\n"
         "W:\t\n"
         "no tab at all\n"
         "V:\tsftp://anna@host/home/anna");
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].url, QStringLiteral("smb://srv/data"));
-    EXPECT_EQ(read[1].drive, QStringLiteral("q:"));
+    EXPECT_EQ(read[1].drive, QStringLiteral("Q:"));
     EXPECT_EQ(read[2].url, QStringLiteral("sftp://anna@host/home/anna"));
 }
 
