@@ -263,6 +263,41 @@ TEST_F(CommandLine, UndoPrintsWhatItDid)
     EXPECT_EQ(fixture::names(t), QList<QByteArray>{"y.txt"});
 }
 
+// Same names numbered with --rename, files there already counted apart, and a replaced
+// file kept in the trash, or with --no-trash replaced for good where there is none.
+TEST_F(CommandLine, RenameIdenticalAndTrash)
+{
+    const fixture::EnvVar data("XDG_DATA_HOME", tmp / "data");
+    fixture::makeDir(tmp / "src/c");
+    fixture::writeFile(tmp / "src/c/x.txt", "other x");
+    const QByteArray x = tmp / "src/x.txt", x2 = tmp / "src/c/x.txt";
+    const QByteArray t = tmp / "dst/";
+    CliRun r = cli({"transfer", "--rename", t}, x + "\n" + x2 + "\n");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "2 Dateien in " + t + " kopiert, davon 1 umbenannt\n");
+    EXPECT_EQ(fixture::readFile(t + "x (2).txt"), "other x");
+    r = cli({"transfer", "--rename", t}, x + "\n" + x2 + "\n");
+    EXPECT_EQ(r.out, "0 Dateien in " + t + " kopiert, 2 bereits vorhanden\n");
+
+    // Replacing: the old x.txt goes to the trash.
+    r = cli({"transfer", t}, x2 + "\n");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(fixture::readFile(t + "x.txt"), "other x");
+    EXPECT_EQ(fixture::readFile(tmp / "data/Trash/files/x.txt"), "x");
+
+    // No trash: refused without --no-trash, replaced with it.
+    fixture::removeTree(tmp / "data/Trash");
+    fixture::writeFile(tmp / "data/Trash", "in the way");
+    r = cli({"transfer", t}, x + "\n");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, x + ": Die vorhandene Datei kann nicht in den Papierkorb und wird nicht "
+                         "ersetzt\n");
+    EXPECT_EQ(fixture::readFile(t + "x.txt"), "other x");
+    r = cli({"transfer", "--no-trash", t}, x + "\n");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(fixture::readFile(t + "x.txt"), "x");
+}
+
 // Refusals: exit 2, the message on standard error, nothing transferred, and the whole
 // list recorded as failed.
 TEST_F(CommandLine, Refusals)
