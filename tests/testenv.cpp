@@ -84,6 +84,17 @@ void makeDir(const QByteArray& path)
         fail("mkdir", path);
 }
 
+void writeFileBelow(const QByteArray& root, const QByteArray& name, const QByteArray& content)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash > 0) {
+        QByteArray part = root;
+        for (const QByteArray& step : name.left(slash).split('/'))
+            makeDir(part += step + '/');
+    }
+    writeFile(root + name, content);
+}
+
 bool exists(const QByteArray& path)
 {
     struct stat st;

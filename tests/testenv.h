@@ -33,6 +33,8 @@ namespace fixture {
 void writeFile(const QByteArray& path, const QByteArray& content);
 QByteArray readFile(const QByteArray& path);
 void makeDir(const QByteArray& path);
+// Writes root + name (root ends in "/"), making the folders of name on the way.
+void writeFileBelow(const QByteArray& root, const QByteArray& name, const QByteArray& content);
 bool exists(const QByteArray& path);
 // A sparse file of the given size with a few marker bytes written at its end.
 void makeSparse(const QByteArray& path, long long size);

@@ -52,13 +52,7 @@ protected:
     // Writes src/name (parents included) and returns its full path.
     QString source(const QByteArray& name, const QByteArray& content)
     {
-        const qsizetype slash = name.lastIndexOf('/');
-        if (slash > 0) {
-            QByteArray part = src;
-            for (const QByteArray& step : name.left(slash).split('/'))
-                fixture::makeDir(part += step + '/');
-        }
-        fixture::writeFile(src + name, content);
+        fixture::writeFileBelow(src, name, content);
         return q(src + name);
     }
 
