@@ -56,6 +56,26 @@ void CollectionList::removeLine(int i)
     compactIfSparse();
 }
 
+bool CollectionList::takeTransferred(const QString& text)
+{
+    if (!m_present.contains(text))
+        return false;
+    const int n = count();
+    const int hint = std::clamp(m_takeHint, 0, std::max(0, n - 1));
+    int row = -1;
+    for (int r = hint; r < n && row < 0; ++r)
+        if (line(r) == text)
+            row = r;
+    for (int r = 0; r < hint && row < 0; ++r)
+        if (line(r) == text)
+            row = r;
+    if (row < 0)
+        return false;
+    removeLine(row);
+    m_takeHint = row;
+    return true;
+}
+
 bool CollectionList::removeRows(int row, int n, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || n <= 0 || row + n > count())

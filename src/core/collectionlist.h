@@ -47,6 +47,11 @@ public:
     // that comes twice in batch is taken once); returns how many lines came.
     int appendBatch(const QStringList& batch);
     void removeLine(int i);
+    // Removes the line text wherever it stands now (a transfer job reports its lines by
+    // text, and the user may have edited the list meanwhile); false when it is not
+    // listed. The job's lines come in list order, so the search starts where the last
+    // one was taken: O(lines passed over since) amortised.
+    bool takeTransferred(const QString& text);
     // Removes the given rows (any order, duplicates and rows out of range ignored);
     // returns how many lines went.
     int removeRows(const QList<int>& selectedRows);
@@ -90,5 +95,6 @@ private:
     size_t m_gapStart = 0;
     size_t m_gapLength = 0;
     QSet<QString> m_present; // the live lines, for contains() and appendBatch()
+    int m_takeHint = 0;      // where takeTransferred found its last line
     QHash<QString, QString> m_reasons;
 };

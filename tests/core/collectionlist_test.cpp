@@ -92,7 +92,11 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
             if (rng.bounded(4) == 0) {
                 ++cursor;
             } else {
-                list.removeLine(cursor);
+                // Taken by position, or by its text as a transfer job reports it.
+                if (rng.bounded(2) == 0)
+                    EXPECT_TRUE(list.takeTransferred(expected[size_t(cursor)]));
+                else
+                    list.removeLine(cursor);
                 removedBefore.push_back(expected[size_t(cursor)]);
                 expected.erase(expected.begin() + cursor);
             }
@@ -101,6 +105,7 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
             list.removeLine(i);
             removedBefore.push_back(expected[size_t(i)]);
             expected.erase(expected.begin() + i);
+            EXPECT_FALSE(list.takeTransferred(removedBefore.back()));
         } else if (op < 10) {
             // A selection: a few runs, or many scattered rows (duplicates and rows out of
             // range included).

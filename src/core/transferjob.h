@@ -1,0 +1,79 @@
+#pragma once
+
+#include "transferengine.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QThread;
+
+// A transfer as a job on a thread of its own. It works on a snapshot of the collection
+// list taken when it is made and tells every line's outcome, its progress and its
+// questions through signals, which reach a receiver on another thread queued. The list
+// the user sees stays the receiver's: it applies the outcomes as they come
+// (CollectionList::takeTransferred and setFailureReason), so edits made meanwhile never
+// disturb the job; every line of the snapshot is tried exactly once.
+//
+// The job keeps the journal of the run (see TransferJournal) on its own thread.
+class TransferJob : public QObject
+{
+    Q_OBJECT
+public:
+    TransferJob(QStringList lines, QString target, TransferOptions options,
+                bool keepJournal = true, QObject* parent = nullptr);
+    // Cancels a job still running and waits for it.
+    ~TransferJob() override;
+    TransferJob(const TransferJob&) = delete;
+    TransferJob& operator=(const TransferJob&) = delete;
+
+    void start();
+    bool running() const;
+    // From any thread: no further line starts, and a file being copied stops at once
+    // (it fails and stays listed; nothing is left of it).
+    void cancel();
+    bool cancelled() const { return m_cancel.load(); }
+    // The answer to replaceWithoutTrashAsked; until it comes, the job waits.
+    void answerReplaceWithoutTrash(bool replace);
+    // Blocks the caller until the job has ended; its last signals may still be queued.
+    void wait();
+    // Called on the job's thread after each line, after fileDone: tests hold the job
+    // there until they have made their edits. Set before start().
+    void setPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
+
+Q_SIGNALS:
+    // The line went (copied, moved, or there already with the same bytes).
+    void lineTransferred(const QString& line);
+    void lineFailed(const QString& line, const QString& reason);
+    // The bytes of the file being copied, at most every 50 ms and at its end.
+    void fileProgress(qint64 done, qint64 total);
+    // After every line, transferred or failed.
+    void fileDone();
+    // A file is to be replaced but no trash can take the old one: replace it for good?
+    // Answered with answerReplaceWithoutTrash; asked at most once per run.
+    void replaceWithoutTrashAsked(const QString& line);
+    // The last signal of the run. journalError is empty when the journal was written.
+    void finished(const TransferResult& result, const QString& journalError);
+
+private:
+    class Hooks;
+    void run();
+    bool askReplaceWithoutTrash(const QString& line);
+
+    const QStringList m_lines;
+    const QString m_target;
+    TransferOptions m_options;
+    const bool m_keepJournal;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::optional<bool> m_answer;
+    std::function<void()> m_pacer;
+};
