@@ -1,7 +1,6 @@
 #include "transferjob.h"
 
 #include "collectionlist.h"
-#include "transferjournal.h"
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -45,9 +44,9 @@ private:
 };
 
 TransferJob::TransferJob(QStringList lines, QString target, TransferOptions options,
-                         bool keepJournal, QObject* parent)
+                         QObject* parent)
     : QObject(parent), m_lines(std::move(lines)), m_target(std::move(target)),
-      m_options(std::move(options)), m_keepJournal(keepJournal)
+      m_options(std::move(options))
 {
     qRegisterMetaType<TransferResult>("TransferResult");
 }
@@ -119,18 +118,7 @@ void TransferJob::run()
                          for (int row = first; row <= last; ++row)
                              Q_EMIT lineTransferred(list.line(row));
                      });
-    std::optional<TransferJournal> journal;
-    if (m_keepJournal) {
-        journal.emplace();
-        m_options.journal = &*journal;
-    }
     Hooks hooks(*this);
     const TransferResult result = Uebertragen(list, m_target, m_options, hooks);
-    QString journalError;
-    if (journal) {
-        journal->finish();
-        if (journal->failed())
-            journalError = journal->errorText();
-    }
-    Q_EMIT finished(result, journalError);
+    Q_EMIT finished(result);
 }

@@ -21,13 +21,14 @@ class QThread;
 // (CollectionList::takeTransferred and setFailureReason), so edits made meanwhile never
 // disturb the job; every line of the snapshot is tried exactly once.
 //
-// The job keeps the journal of the run (see TransferJournal) on its own thread.
+// A journal in the options (TransferOptions::journal) is written on the job's thread;
+// the caller must not touch it until finished has come.
 class TransferJob : public QObject
 {
     Q_OBJECT
 public:
     TransferJob(QStringList lines, QString target, TransferOptions options,
-                bool keepJournal = true, QObject* parent = nullptr);
+                QObject* parent = nullptr);
     // Cancels a job still running and waits for it.
     ~TransferJob() override;
     TransferJob(const TransferJob&) = delete;
@@ -58,8 +59,8 @@ Q_SIGNALS:
     // A file is to be replaced but no trash can take the old one: replace it for good?
     // Answered with answerReplaceWithoutTrash; asked at most once per run.
     void replaceWithoutTrashAsked(const QString& line);
-    // The last signal of the run. journalError is empty when the journal was written.
-    void finished(const TransferResult& result, const QString& journalError);
+    // The last signal of the run.
+    void finished(const TransferResult& result);
 
 private:
     class Hooks;
@@ -68,8 +69,7 @@ private:
 
     const QStringList m_lines;
     const QString m_target;
-    TransferOptions m_options;
-    const bool m_keepJournal;
+    const TransferOptions m_options;
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_cancel{false};
     std::mutex m_mutex;

@@ -43,7 +43,7 @@ protected:
                              shown.setFailureReason(line, reason);
                          });
         QObject::connect(&job, &TransferJob::finished, &loop,
-                         [&](const TransferResult& r, const QString&) {
+                         [&](const TransferResult& r) {
                              result = r;
                              loop.quit();
                          });
@@ -83,7 +83,7 @@ TEST_F(Job, EditsDuringTheRunNeverDisturbIt)
         [&] { shown.removeRows(QList<int>{rowOf(snapshot[3])}); }, // the next line
         [&] { shown.appendBatch({snapshot[4], n2}); },     // a loaded list
     };
-    TransferJob job(snapshot, q(dst), {}, false);
+    TransferJob job(snapshot, q(dst), {});
     int done = 0;
     QSemaphore edited;
     QObject::connect(&job, &TransferJob::fileDone, &shown, [&] {
@@ -110,7 +110,7 @@ TEST_F(Job, CancelWithinALargeFile)
     const QString after = file("after");
     CollectionList shown;
     shown.appendBatch({big, after});
-    TransferJob job({big, after}, q(dst), {}, false);
+    TransferJob job({big, after}, q(dst), {});
     // The job waits until this thread has seen the first progress and cancelled.
     QObject::connect(
         &job, &TransferJob::fileProgress, &shown,
@@ -142,7 +142,7 @@ TEST_F(Job, QuestionsWaitForTheAnswer)
         const QString r = file("r", "new");
         CollectionList shown;
         shown.appendBatch({r});
-        TransferJob job({r}, q(dst), {}, false);
+        TransferJob job({r}, q(dst), {});
         int asked = 0;
         QObject::connect(&job, &TransferJob::replaceWithoutTrashAsked, &shown,
                          [&](const QString& line) {
