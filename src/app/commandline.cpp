@@ -263,7 +263,7 @@ public:
     bool aborted() override { return g_interrupted != 0; }
     bool fileProgress(qint64, qint64) override { return g_stopSignal == 0; }
     void lineRemoved(int) override { ++m_transferred; }
-    void lineFailed(const QString& line, const QString& reason) override
+    void lineFailed(int, const QString& line, const QString& reason) override
     {
         clearProgress();
         writeAll(m_io.err, platform::encodeName(line) + ": " + reason.toUtf8() + '\n');

@@ -62,9 +62,9 @@ public:
     {
         return m_dateien.FileProgress(done, total);
     }
-    void lineFailed(const QString& line, const QString& reason) override
+    void lineFailed(int row, const QString&, const QString& reason) override
     {
-        m_dateien.LineFailed(line, reason);
+        m_dateien.LineFailed(row, reason);
     }
     void afterFile() override
     {
@@ -121,6 +121,8 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     connect(m_dateien.get(), &Tdateien::AbortRequested, this, [this] { m_abbruch = true; });
     connect(m_dateien.get(), &Tdateien::LinesAdded, this, &Tmainform::showAddedStatus);
     connect(m_dateien.get(), &Tdateien::LinesRemoved, this, &Tmainform::StatusAktualisieren);
+    connect(m_dateien.get(), &Tdateien::RetryFailedRequested, this,
+            &Tmainform::Fehlgeschlageneclick);
 
     createMenu();
     // Design size: a client area of 867 x 445.
@@ -472,14 +474,21 @@ void Tmainform::Dateiensuchen1Click()
 
 // ---- transfer ----------------------------------------------------------------------
 
-void Tmainform::Aktionclick()
+bool Tmainform::zielGewaehlt()
 {
     const QString target = m_zielbaum->SelectedPath();
     // The root of the target tree names no directory: refused like no selection.
     if (target.isEmpty() || target.compare(MyComputer, Qt::CaseInsensitive) == 0) {
         msg::ErrorBox(TextKeinZiel);
-        return;
+        return false;
     }
+    return true;
+}
+
+void Tmainform::Aktionclick()
+{
+    if (!zielGewaehlt())
+        return;
     if (m_collection->isEmpty()) {
         msg::InfoBox(TextListeLeer);
         return;
@@ -487,7 +496,13 @@ void Tmainform::Aktionclick()
     Uebertragen(Item(QStringLiteral("Kopieren"))->isChecked());
 }
 
-void Tmainform::Uebertragen(bool kopierend)
+void Tmainform::Fehlgeschlageneclick(const QStringList& lines)
+{
+    if (!lines.isEmpty() && zielGewaehlt())
+        Uebertragen(Item(QStringLiteral("Kopieren"))->isChecked(), lines);
+}
+
+void Tmainform::Uebertragen(bool kopierend, const QStringList& nurZeilen)
 {
     // A second transfer started from within a running one would move the lines under it.
     if (m_dateien->TransferRunning()) {
@@ -506,13 +521,14 @@ void Tmainform::Uebertragen(bool kopierend)
     options.noOverwrite = Item(QStringLiteral("Ueberschreiben"))->isChecked();
     options.ignoreAttributes = Item(QStringLiteral("Attribute"))->isChecked();
     options.keepStructure = Item(QStringLiteral("Verzeichnisstrukturerhalten"))->isChecked();
+    options.onlyLines = QSet<QString>(nurZeilen.begin(), nurZeilen.end());
     m_abbruch = false;
     TransferResult result;
     {
         const WaitCursor wait;
         const msg::JobScope job;
         WindowHooks hooks(*this, *m_dateien);
-        m_dateien->TransferStarted(space.totalBytes);
+        m_dateien->TransferStarted(space.totalBytes, !options.onlyLines.isEmpty());
         result = ::Uebertragen(*m_collection, target, options, hooks);
     }
     // One line per reason of the lines that stayed.

@@ -43,7 +43,11 @@ public:
 
     // The commands.
     void Aktionclick();
-    void Uebertragen(bool kopierend);
+    // With nurZeilen, only those lines are tried (see TransferOptions::onlyLines).
+    void Uebertragen(bool kopierend, const QStringList& nurZeilen = {});
+    // The list window's retry: the failed lines, with the options and the target of the
+    // window, refused like Aktionclick when no target is chosen.
+    void Fehlgeschlageneclick(const QStringList& lines);
     void Information1Click();
     void Beenden1Click();
     void Hinzufuegenclick();
@@ -69,6 +73,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Says so in an error box when the target tree names no target directory.
+    bool zielGewaehlt();
     void FormCreate();
     void Formclose();
     void Formkeypress(QChar key);

@@ -50,9 +50,10 @@ public:
     // A transferred file's line was removed; linesLeft lines remain. The window shows
     // CollectionList::captionText(1, linesLeft).
     virtual void lineRemoved(int linesLeft) { (void)linesLeft; }
-    // A line failed and stays; reason says why, for a person.
-    virtual void lineFailed(const QString& line, const QString& reason)
+    // The line at row failed and stays there; reason says why, for a person.
+    virtual void lineFailed(int row, const QString& line, const QString& reason)
     {
+        (void)row;
         (void)line;
         (void)reason;
     }

@@ -35,11 +35,16 @@ struct Hooks : TransferHooks
             onAfterFile(files);
     }
     void lineRemoved(int linesLeft) override { left.append(linesLeft); }
-    void lineFailed(const QString& line, const QString& reason) override
+    void lineFailed(int row, const QString& line, const QString& reason) override
     {
+        // The window marks the reason in that row without looking for the line.
+        if (list) {
+            EXPECT_EQ(row < list->count() ? list->line(row) : QString(), line) << row;
+        }
         failed.append(line + QStringLiteral(": ") + reason);
     }
 
+    const CollectionList* list = nullptr; // set by the fixture's run()
     bool abortFlag = false;
     QStringList failed;
     int files = 0;
@@ -72,6 +77,7 @@ public:
     TransferResult run(CollectionList& list, const QByteArray& target, TransferOptions options,
                        Hooks& hooks)
     {
+        hooks.list = &list;
         return Uebertragen(list, q(target), options, hooks);
     }
     TransferResult run(CollectionList& list, TransferOptions options = {})
