@@ -584,6 +584,27 @@ TEST_F(Transfer, AbortAfterTheThirdOfFive)
     EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"f1", "f2", "f3"}));
 }
 
+// A run limited to chosen lines (the retry of the failed ones) passes over the others:
+// they are neither touched nor counted, and a chosen line behind one of them that fails
+// is reported with its own row.
+TEST_F(Transfer, OnlyTheChosenLinesAreTried)
+{
+    CollectionList list;
+    const QString before = source("before.txt", "b"), gone = q(src + "gone.txt"),
+                  chosen = source("chosen.txt", "c"), after = source("after.txt", "a");
+    list.appendBatch({before, gone, chosen, after});
+    Hooks hooks;
+    TransferOptions options;
+    options.onlyLines = {gone, chosen};
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.transferred, 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(hooks.files, 2);
+    EXPECT_EQ(hooks.failed, QStringList{gone + QStringLiteral(": Quelldatei nicht gefunden")});
+    EXPECT_EQ(list.lines(), (QStringList{before, gone, after}));
+    EXPECT_EQ(fixture::names(dst.chopped(1)), QList<QByteArray>{"chosen.txt"});
+}
+
 // The list is read on every pass: lines added while the run goes are transferred in
 // the same run, lines removed are not.
 TEST_F(Transfer, LinesAddedAndRemovedWhileRunning)
