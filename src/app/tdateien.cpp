@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -42,7 +41,7 @@ Tdateien::Tdateien(CollectionList* list, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_liste = new QTreeView(this);
+    m_liste = new CollectionView(this);
     m_liste->setObjectName(QStringLiteral("Liste"));
     m_liste->setModel(list);
     m_liste->setRootIsDecorated(false);
@@ -54,11 +53,16 @@ Tdateien::Tdateien(CollectionList* list, QWidget* parent)
     m_liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A long path loses its middle, not its file name.
     m_liste->setTextElideMode(Qt::ElideMiddle);
+    // The path takes the room the reasons leave. The reason column widens to each reason
+    // as it is set (see fitReasonColumn): sizing it to its contents on every change would
+    // measure a thousand rows after every file of a transfer.
     QHeaderView* header = m_liste->header();
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(CollectionList::PathColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(CollectionList::ReasonColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(CollectionList::ReasonColumn, QHeaderView::Interactive);
+    header->resizeSection(CollectionList::ReasonColumn,
+                          header->sectionSizeHint(CollectionList::ReasonColumn));
     m_liste->installEventFilter(this);
     // Lines drag out; drops on the list are the window's, which appends them (the view
     // itself would hand them to the model as a move of rows).
@@ -297,14 +301,22 @@ void Tdateien::dropEvent(QDropEvent* event)
 void Tdateien::TransferStarted(qint64 totalBytes, bool retry)
 {
     // A retry tries every line that has a reason: each either goes or gets its new one.
-    if (!retry)
+    if (!retry) {
         m_lines->clearFailureReasons();
+        QHeaderView* header = m_liste->header();
+        header->resizeSection(CollectionList::ReasonColumn,
+                              header->sectionSizeHint(CollectionList::ReasonColumn));
+    }
     m_tally = FailureTally();
     m_progress = std::make_unique<TransferProgress>(*m_lines, totalBytes);
     m_retryAction->setEnabled(false);
     m_insideFile = false;
     m_clock.start();
     m_panel->show();
+    // Repainting the list after each line that goes would cost more than copying a small
+    // file: while the transfer runs, the list is painted with the figures, at most every
+    // ProgressInterval ms.
+    m_liste->SetHeld(true);
     showProgress(true);
 }
 
@@ -333,6 +345,7 @@ bool Tdateien::FileProgress(qint64 done, qint64 total)
 void Tdateien::LineFailed(int row, const QString& reason)
 {
     m_lines->setFailureReason(row, reason);
+    fitReasonColumn(row);
     m_tally.add(reason);
     if (m_progress)
         m_progress->lineFailed();
@@ -356,6 +369,7 @@ QStringList Tdateien::TransferEnded()
     m_insideFile = false;
     m_removeAction->setEnabled(true);
     updateRetryAction();
+    m_liste->SetHeld(false);
     m_panel->hide();
     return m_tally.lines();
 }
@@ -365,7 +379,17 @@ void Tdateien::showProgress(bool force)
     if (!m_progress || (!force && m_shown.isValid() && m_shown.elapsed() < m_interval))
         return;
     m_shown.start();
+    m_liste->Refresh();
     const TransferFigures figures = m_progress->figures(m_clock.elapsed());
     m_bar->setValue(figures.permille());
     m_text->setText(figures.text());
+}
+
+void Tdateien::fitReasonColumn(int row)
+{
+    const int wanted =
+        m_liste->sizeHintForIndex(m_lines->index(row, CollectionList::ReasonColumn)).width();
+    QHeaderView* header = m_liste->header();
+    if (wanted > header->sectionSize(CollectionList::ReasonColumn))
+        header->resizeSection(CollectionList::ReasonColumn, wanted);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "collectionview.h"
 #include "core/transferreport.h"
 
 class CollectionList;
@@ -12,7 +13,6 @@ class QAction;
 class QLabel;
 class QMimeData;
 class QProgressBar;
-class QTreeView;
 
 // The list window: the collection list, one path per line in the column "Datei"; a line
 // that failed in the last transfer shows why in the column "Grund" and as its tooltip.
@@ -32,7 +32,7 @@ public:
     explicit Tdateien(CollectionList* list, QWidget* parent = nullptr);
     ~Tdateien() override;
 
-    QTreeView* Liste() const { return m_liste; }
+    CollectionView* Liste() const { return m_liste; }
     CollectionList* Lines() const { return m_lines; }
 
     // Every key pressed in the list: Delete removes the selected lines (whatever
@@ -108,9 +108,11 @@ private:
     void showProgress(bool force);
     bool acceptsDrop(const QDropEvent* event) const;
     void updateRetryAction();
+    // Widens the reason column to the reason in row when it does not fit: O(1).
+    void fitReasonColumn(int row);
 
     CollectionList* m_lines;
-    QTreeView* m_liste;
+    CollectionView* m_liste;
     QAction* m_removeAction = nullptr;
     QAction* m_retryAction = nullptr;
     QWidget* m_panel = nullptr;

@@ -300,8 +300,10 @@ TEST_F(ListWindow, EscapeInsideAFileStopsAfterIt)
 // After a run with failures each failed row names its reason in the column "Grund".
 // "Nur fehlgeschlagene erneut versuchen" (context menu or Ctrl+R) tries exactly those
 // lines with the window's current options: a line added since stays untried and without
-// reason, the fixed ones go, one that fails again shows its new reason. The command is
-// disabled while a transfer runs and when no line failed.
+// reason, the fixed ones go, one that fails again shows its new reason; a retry that is
+// stopped leaves the lines it did not reach their reasons. The command is disabled while
+// a transfer runs (the view is held then, and painted again afterwards) and when no line
+// failed.
 TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
 {
     fixture::writeFile(dir / "src/exists.txt", "new");
@@ -333,10 +335,13 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
         EXPECT_EQ(form->Collection()->failedCount(), 1);
         EXPECT_FALSE(retry->isEnabled());
         list->RetryFailed();
+        EXPECT_TRUE(list->Liste()->Held());
     });
     form->Aktionclick();
     EXPECT_TRUE(during);
     EXPECT_EQ(requested.count(), 0);
+    EXPECT_FALSE(list->Liste()->Held());
+    EXPECT_TRUE(list->Liste()->updatesEnabled());
     ASSERT_EQ(lines(), (QStringList{exists, gone, stuck}));
     EXPECT_EQ(reasonShown(0), QStringLiteral("Datei existiert bereits"));
     EXPECT_EQ(reasonShown(1), QStringLiteral("Quelldatei nicht gefunden"));
