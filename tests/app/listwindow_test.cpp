@@ -347,6 +347,9 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
     EXPECT_EQ(reasonShown(1), QStringLiteral("Quelldatei nicht gefunden"));
     EXPECT_EQ(reasonShown(2), QStringLiteral("Datei existiert bereits"));
     EXPECT_EQ(tooltip(1), QStringLiteral("Quelldatei nicht gefunden"));
+    for (int row = 0; row < 3; ++row) // no reason cut short
+        EXPECT_GE(list->Liste()->columnWidth(CollectionList::ReasonColumn),
+                  list->Liste()->sizeHintForIndex(shown->index(row, 1)).width());
     EXPECT_TRUE(retry->isEnabled());
 
     // A line added since; two faults mended; overwriting allowed now, which the
