@@ -146,9 +146,13 @@ QString CollectionList::totalsText(int lines, qint64 bytes)
            QStringLiteral(" in der Liste");
 }
 
+// index() and flags() are asked for every row each time a view lays the list out: they
+// answer without a virtual call.
 QModelIndex CollectionList::index(int row, int column, const QModelIndex& parent) const
 {
-    return QAbstractTableModel::index(row, column, parent);
+    if (parent.isValid() || row < 0 || row >= count() || column < 0 || column >= ColumnCount)
+        return {};
+    return createIndex(row, column);
 }
 
 int CollectionList::rowCount(const QModelIndex& parent) const
@@ -224,10 +228,10 @@ QStringList CollectionList::failedLines() const
 
 Qt::ItemFlags CollectionList::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid())
-        f |= Qt::ItemIsDragEnabled;
-    return f;
+    if (!index.isValid() || index.model() != this)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren |
+           Qt::ItemIsDragEnabled;
 }
 
 QStringList CollectionList::mimeTypes() const

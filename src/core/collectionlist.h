@@ -68,7 +68,7 @@ public:
     QString failureReason(const QString& line) const { return m_reasons.value(line); }
     void setFailureReason(int row, const QString& reason);
     void clearFailureReasons();
-    // The listed lines that have a reason, in list order.
+    // How many listed lines have a reason, and those lines in list order.
     int failedCount() const { return int(m_reasons.size()); }
     QStringList failedLines() const;
 
