@@ -287,7 +287,7 @@ public:
     bool replaceWithoutTrash(const QString&) override { return m_withoutTrash; }
     bool fileProgress(qint64, qint64) override { return g_stopSignal == 0; }
     void lineRemoved(int) override { ++m_transferred; }
-    void lineFailed(const QString& line, const QString& reason) override
+    void lineFailed(int, const QString& line, const QString& reason) override
     {
         clearProgress();
         writeAll(m_io.err, platform::encodeName(line) + ": " + reason.toUtf8() + '\n');

@@ -12,9 +12,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -41,13 +41,28 @@ Tdateien::Tdateien(CollectionList* list, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_liste = new QListView(this);
+    m_liste = new CollectionView(this);
     m_liste->setObjectName(QStringLiteral("Liste"));
     m_liste->setModel(list);
+    m_liste->setRootIsDecorated(false);
+    m_liste->setItemsExpandable(false);
+    m_liste->setUniformRowHeights(true); // a million lines stay quick
     m_liste->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_liste->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_liste->setAllColumnsShowFocus(true);
     m_liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_liste->setUniformItemSizes(true); // a million lines stay quick
-    m_liste->setLayoutMode(QListView::Batched);
+    // A long path loses its middle, not its file name.
+    m_liste->setTextElideMode(Qt::ElideMiddle);
+    // The path takes the room the reasons leave. The reason column widens to each reason
+    // as it is set (see fitReasonColumn): sizing it to its contents on every change would
+    // measure a thousand rows after every file of a transfer.
+    QHeaderView* header = m_liste->header();
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(CollectionList::PathColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(CollectionList::ReasonColumn, QHeaderView::Interactive);
+    header->resizeSection(CollectionList::ReasonColumn,
+                          header->sectionSizeHint(CollectionList::ReasonColumn));
     m_liste->installEventFilter(this);
     // Lines drag out; drops on the list are the window's, which appends them (the view
     // itself would hand them to the model as a move of rows).
@@ -70,6 +85,17 @@ Tdateien::Tdateien(CollectionList* list, QWidget* parent)
     addAction("Listeladen", QStringLiteral("Liste laden…"), &Tdateien::loadClicked);
     m_removeAction = addAction("Zeilenentfernen", QStringLiteral("Markierte Zeilen entfernen"),
                                &Tdateien::removeMarked);
+    m_retryAction =
+        addAction("Fehlgeschlageneerneut", QStringLiteral("Nur fehlgeschlagene erneut versuchen"),
+                  &Tdateien::RetryFailed);
+    m_retryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_retryAction->setShortcutVisibleInContextMenu(true);
+    // Whether a line failed changes with every reason set or cleared and every line
+    // that goes; each check is O(1).
+    connect(list, &QAbstractItemModel::dataChanged, this, &Tdateien::updateRetryAction);
+    connect(list, &QAbstractItemModel::rowsRemoved, this, &Tdateien::updateRetryAction);
+    connect(list, &QAbstractItemModel::modelReset, this, &Tdateien::updateRetryAction);
+    updateRetryAction();
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("Fortschritt"));
@@ -198,6 +224,20 @@ void Tdateien::removeMarked()
     Listekeydown(Qt::Key_Delete, Qt::NoModifier);
 }
 
+// ---- retry ---------------------------------------------------------------------------
+
+void Tdateien::RetryFailed()
+{
+    if (TransferRunning() || m_lines->failedCount() == 0)
+        return;
+    Q_EMIT RetryFailedRequested(m_lines->failedLines());
+}
+
+void Tdateien::updateRetryAction()
+{
+    m_retryAction->setEnabled(!TransferRunning() && m_lines->failedCount() > 0);
+}
+
 // ---- drag and drop -------------------------------------------------------------------
 
 int Tdateien::DropFiles(const QMimeData* data)
@@ -258,14 +298,25 @@ void Tdateien::dropEvent(QDropEvent* event)
 
 // ---- transfer progress ---------------------------------------------------------------
 
-void Tdateien::TransferStarted(qint64 totalBytes)
+void Tdateien::TransferStarted(qint64 totalBytes, bool retry)
 {
-    m_lines->clearFailureReasons();
+    // A retry tries every line that has a reason: each either goes or gets its new one.
+    if (!retry) {
+        m_lines->clearFailureReasons();
+        QHeaderView* header = m_liste->header();
+        header->resizeSection(CollectionList::ReasonColumn,
+                              header->sectionSizeHint(CollectionList::ReasonColumn));
+    }
     m_tally = FailureTally();
     m_progress = std::make_unique<TransferProgress>(*m_lines, totalBytes);
+    m_retryAction->setEnabled(false);
     m_insideFile = false;
     m_clock.start();
     m_panel->show();
+    // Repainting the list after each line that goes would cost more than copying a small
+    // file: while the transfer runs, the list is painted with the figures, at most every
+    // ProgressInterval ms.
+    m_liste->SetHeld(true);
     showProgress(true);
 }
 
@@ -291,9 +342,10 @@ bool Tdateien::FileProgress(qint64 done, qint64 total)
     return true;
 }
 
-void Tdateien::LineFailed(const QString& line, const QString& reason)
+void Tdateien::LineFailed(int row, const QString& reason)
 {
-    m_lines->setFailureReason(line, reason);
+    m_lines->setFailureReason(row, reason);
+    fitReasonColumn(row);
     m_tally.add(reason);
     if (m_progress)
         m_progress->lineFailed();
@@ -316,6 +368,8 @@ QStringList Tdateien::TransferEnded()
     m_progress.reset();
     m_insideFile = false;
     m_removeAction->setEnabled(true);
+    updateRetryAction();
+    m_liste->SetHeld(false);
     m_panel->hide();
     return m_tally.lines();
 }
@@ -325,7 +379,17 @@ void Tdateien::showProgress(bool force)
     if (!m_progress || (!force && m_shown.isValid() && m_shown.elapsed() < m_interval))
         return;
     m_shown.start();
+    m_liste->Refresh();
     const TransferFigures figures = m_progress->figures(m_clock.elapsed());
     m_bar->setValue(figures.permille());
     m_text->setText(figures.text());
+}
+
+void Tdateien::fitReasonColumn(int row)
+{
+    const int wanted =
+        m_liste->sizeHintForIndex(m_lines->index(row, CollectionList::ReasonColumn)).width();
+    QHeaderView* header = m_liste->header();
+    if (wanted > header->sectionSize(CollectionList::ReasonColumn))
+        header->resizeSection(CollectionList::ReasonColumn, wanted);
 }

@@ -5,23 +5,26 @@
 #include <functional>
 #include <memory>
 
+#include "collectionview.h"
 #include "core/transferreport.h"
 
 class CollectionList;
 class QAction;
 class QLabel;
-class QListView;
 class QMimeData;
 class QProgressBar;
 
-// The list window: the collection list, one path per line. Delete removes the
-// selected lines, Escape stops a running transfer. Closing it only hides it.
+// The list window: the collection list, one path per line in the column "Datei"; a line
+// that failed in the last transfer shows why in the column "Grund" and as its tooltip.
+// Delete removes the selected lines, Escape stops a running transfer. Closing it only
+// hides it.
 //
-// Its context menu saves the list to a list file, appends one, and removes the marked
-// lines. Files dropped from other programs are appended; lines dragged out carry
-// text/uri-list. While a transfer runs, a progress bar below the list shows files and
-// bytes done, the rate and the time left; each failed line shows its reason as its
-// tooltip.
+// Its context menu saves the list to a list file, appends one, removes the marked
+// lines, and tries the failed lines once more (Ctrl+R): the window only asks for that
+// (RetryFailedRequested), the main window runs the transfer with its options. Files
+// dropped from other programs are appended; lines dragged out carry text/uri-list. While
+// a transfer runs, a progress bar below the list shows files and bytes done, the rate
+// and the time left.
 class Tdateien : public QWidget
 {
     Q_OBJECT
@@ -29,7 +32,7 @@ public:
     explicit Tdateien(CollectionList* list, QWidget* parent = nullptr);
     ~Tdateien() override;
 
-    QListView* Liste() const { return m_liste; }
+    CollectionView* Liste() const { return m_liste; }
     CollectionList* Lines() const { return m_lines; }
 
     // Every key pressed in the list: Delete removes the selected lines (whatever
@@ -53,15 +56,23 @@ public:
     using FileChooser = std::function<QString(bool save)>;
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
 
-    // The transfer's reports, called from its hooks (see TransferHooks).
-    void TransferStarted(qint64 totalBytes);
+    // Asks for a transfer of exactly the lines that failed (RetryFailedRequested), unless
+    // none failed or a transfer runs; the context menu's "Nur fehlgeschlagene erneut
+    // versuchen" and Ctrl+R, which are disabled then.
+    void RetryFailed();
+
+    // The transfer's reports, called from its hooks (see TransferHooks). A run limited
+    // to the failed lines (retry) keeps the reasons of those it does not reach when it
+    // is stopped; any other run starts without reasons.
+    void TransferStarted(qint64 totalBytes, bool retry = false);
     void NextFile();
     // Shows the progress and lets events run at most every ProgressInterval ms; always
     // true (Escape stops after the current file, not within it).
     bool FileProgress(qint64 done, qint64 total);
     int ProgressInterval() const { return m_interval; }
     void SetProgressInterval(int ms) { m_interval = ms; }
-    void LineFailed(const QString& line, const QString& reason);
+    // The line at row failed: its reason shows in its row.
+    void LineFailed(int row, const QString& reason);
     void FileDone();
     // Hides the progress; returns one line per reason of the failed lines.
     QStringList TransferEnded();
@@ -79,6 +90,8 @@ Q_SIGNALS:
     void LinesAdded(int added);
     // Lines were deleted in the window.
     void LinesRemoved();
+    // The user wants the lines that failed (lines, in list order) transferred again.
+    void RetryFailedRequested(const QStringList& lines);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,10 +107,14 @@ private:
     // Shows the figures when forced or ProgressInterval ms after the last time.
     void showProgress(bool force);
     bool acceptsDrop(const QDropEvent* event) const;
+    void updateRetryAction();
+    // Widens the reason column to the reason in row when it does not fit: O(1).
+    void fitReasonColumn(int row);
 
     CollectionList* m_lines;
-    QListView* m_liste;
+    CollectionView* m_liste;
     QAction* m_removeAction = nullptr;
+    QAction* m_retryAction = nullptr;
     QWidget* m_panel = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_text = nullptr;

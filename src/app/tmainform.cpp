@@ -64,9 +64,9 @@ public:
     {
         return m_dateien.FileProgress(done, total);
     }
-    void lineFailed(const QString& line, const QString& reason) override
+    void lineFailed(int row, const QString&, const QString& reason) override
     {
-        m_dateien.LineFailed(line, reason);
+        m_dateien.LineFailed(row, reason);
     }
     void afterFile() override
     {
@@ -131,6 +131,8 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     connect(m_dateien.get(), &Tdateien::AbortRequested, this, [this] { m_abbruch = true; });
     connect(m_dateien.get(), &Tdateien::LinesAdded, this, &Tmainform::showAddedStatus);
     connect(m_dateien.get(), &Tdateien::LinesRemoved, this, &Tmainform::StatusAktualisieren);
+    connect(m_dateien.get(), &Tdateien::RetryFailedRequested, this,
+            &Tmainform::Fehlgeschlageneclick);
 
     createMenu();
     // Design size: a client area of 867 x 445.
@@ -485,19 +487,34 @@ void Tmainform::Dateiensuchen1Click()
 
 // ---- transfer ----------------------------------------------------------------------
 
-void Tmainform::Aktionclick()
+bool Tmainform::zielGewaehlt()
 {
     const QString target = m_zielbaum->SelectedPath();
     // The root of the target tree names no directory: refused like no selection.
     if (target.isEmpty() || target.compare(MyComputer, Qt::CaseInsensitive) == 0) {
         msg::ErrorBox(TextKeinZiel);
-        return;
+        return false;
     }
+    return true;
+}
+
+void Tmainform::Aktionclick()
+{
+    if (!zielGewaehlt())
+        return;
     if (m_collection->isEmpty()) {
         msg::InfoBox(TextListeLeer);
         return;
     }
     Uebertragen(Item(QStringLiteral("Kopieren"))->isChecked());
+}
+
+void Tmainform::Fehlgeschlageneclick(const QStringList& lines)
+{
+    if (!lines.isEmpty() && zielGewaehlt())
+        Uebertragen(Item(QStringLiteral("Kopieren"))->isChecked(),
+                    QSet<QString>(lines.begin(), lines.end()),
+                    Item(QStringLiteral("Umbenennen"))->isChecked());
 }
 
 void Tmainform::Uebertragen(bool kopierend)
@@ -545,7 +562,7 @@ void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool
         // Undoing while the run goes on would undo the last run's files under its feet.
         QAction* undo = Item(QStringLiteral("Rueckgaengig"));
         undo->setEnabled(false);
-        m_dateien->TransferStarted(space.totalBytes);
+        m_dateien->TransferStarted(space.totalBytes, !options.onlyLines.isEmpty());
         result = ::Uebertragen(*m_collection, target, options, hooks);
         undo->setEnabled(true);
     }

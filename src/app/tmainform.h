@@ -54,6 +54,9 @@ public:
     void Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen);
     // Undoes the last transfer from its journal and shows what it did.
     void Rueckgaengigclick();
+    // The list window's retry: the failed lines, with the options and the target of the
+    // window, refused like Aktionclick when no target is chosen.
+    void Fehlgeschlageneclick(const QStringList& lines);
     void Information1Click();
     void Beenden1Click();
     void Hinzufuegenclick();
@@ -81,6 +84,8 @@ protected:
 private:
     void runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen,
                      TransferJournal& journal);
+    // Says so in an error box when the target tree names no target directory.
+    bool zielGewaehlt();
     void FormCreate();
     void Formclose();
     void Formkeypress(QChar key);

@@ -13,7 +13,7 @@ constexpr size_t MaxRangeSignals = 32;
 constexpr size_t MinGapToCompact = 1024;
 } // namespace
 
-CollectionList::CollectionList(QObject* parent) : QAbstractListModel(parent) {}
+CollectionList::CollectionList(QObject* parent) : QAbstractTableModel(parent) {}
 
 QStringList CollectionList::lines() const
 {
@@ -56,23 +56,38 @@ void CollectionList::removeLine(int i)
     compactIfSparse();
 }
 
-bool CollectionList::takeTransferred(const QString& text)
+int CollectionList::rowNearHint(const QString& text) const
 {
     if (!m_present.contains(text))
-        return false;
+        return -1;
     const int n = count();
     const int hint = std::clamp(m_takeHint, 0, std::max(0, n - 1));
-    int row = -1;
-    for (int r = hint; r < n && row < 0; ++r)
+    for (int r = hint; r < n; ++r)
         if (line(r) == text)
-            row = r;
-    for (int r = 0; r < hint && row < 0; ++r)
+            return r;
+    for (int r = 0; r < hint; ++r)
         if (line(r) == text)
-            row = r;
+            return r;
+    return -1;
+}
+
+bool CollectionList::takeTransferred(const QString& text)
+{
+    const int row = rowNearHint(text);
     if (row < 0)
         return false;
     removeLine(row);
     m_takeHint = row;
+    return true;
+}
+
+bool CollectionList::markFailed(const QString& text, const QString& reason)
+{
+    const int row = rowNearHint(text);
+    if (row < 0)
+        return false;
+    setFailureReason(row, reason);
+    m_takeHint = row + 1;
     return true;
 }
 
@@ -127,7 +142,7 @@ int CollectionList::removeRows(const QList<int>& selectedRows)
         for (int i = 0; i < n; ++i) {
             if (next < rows.size() && rows[next] == i) {
                 ++next;
-                m_present.remove(m_items[physical(i)]);
+                forget(physical(i));
                 continue;
             }
             kept.push_back(std::move(m_items[physical(i)]));
@@ -166,18 +181,34 @@ QString CollectionList::totalsText(int lines, qint64 bytes)
            QStringLiteral(" in der Liste");
 }
 
+// index() and flags() are asked for every row each time a view lays the list out: they
+// answer without a virtual call.
+QModelIndex CollectionList::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= count() || column < 0 || column >= ColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
 int CollectionList::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : count();
 }
 
+int CollectionList::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
 QVariant CollectionList::data(const QModelIndex& index, int role) const
 {
-    if (index.parent().isValid() || index.row() < 0 || index.row() >= count())
+    if (index.parent().isValid() || index.row() < 0 || index.row() >= count() ||
+        index.column() < 0 || index.column() >= ColumnCount)
         return {};
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole && index.column() == PathColumn)
         return line(index.row());
-    if (role == Qt::ToolTipRole && !m_reasons.isEmpty()) {
+    if ((role == Qt::ToolTipRole || (role == Qt::DisplayRole && index.column() == ReasonColumn)) &&
+        !m_reasons.isEmpty()) {
         const auto reason = m_reasons.constFind(line(index.row()));
         if (reason != m_reasons.constEnd())
             return *reason;
@@ -185,11 +216,27 @@ QVariant CollectionList::data(const QModelIndex& index, int role) const
     return {};
 }
 
-void CollectionList::setFailureReason(const QString& line, const QString& reason)
+QVariant CollectionList::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    m_reasons.insert(line, reason);
-    if (!isEmpty())
-        Q_EMIT dataChanged(index(0), index(count() - 1), {Qt::ToolTipRole});
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case PathColumn:
+        return QStringLiteral("Datei");
+    case ReasonColumn:
+        return QStringLiteral("Grund");
+    default:
+        return {};
+    }
+}
+
+void CollectionList::setFailureReason(int row, const QString& reason)
+{
+    if (row < 0 || row >= count())
+        return;
+    m_reasons.insert(line(row), reason);
+    Q_EMIT dataChanged(index(row, PathColumn), index(row, ReasonColumn),
+                       {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void CollectionList::clearFailureReasons()
@@ -198,15 +245,28 @@ void CollectionList::clearFailureReasons()
         return;
     m_reasons.clear();
     if (!isEmpty())
-        Q_EMIT dataChanged(index(0), index(count() - 1), {Qt::ToolTipRole});
+        Q_EMIT dataChanged(index(0, PathColumn), index(count() - 1, ReasonColumn),
+                           {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+QStringList CollectionList::failedLines() const
+{
+    QStringList out;
+    if (m_reasons.isEmpty())
+        return out;
+    out.reserve(m_reasons.size());
+    for (int i = 0, n = count(); i < n; ++i)
+        if (m_reasons.contains(line(i)))
+            out.append(line(i));
+    return out;
 }
 
 Qt::ItemFlags CollectionList::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = QAbstractListModel::flags(index);
-    if (index.isValid())
-        f |= Qt::ItemIsDragEnabled;
-    return f;
+    if (!index.isValid() || index.model() != this)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren |
+           Qt::ItemIsDragEnabled;
 }
 
 QStringList CollectionList::mimeTypes() const
@@ -255,7 +315,7 @@ void CollectionList::eraseRange(size_t first, size_t n)
     moveGap(first);
     const size_t from = m_gapStart + m_gapLength;
     for (size_t k = from; k < from + n; ++k) {
-        m_present.remove(m_items[k]);
+        forget(k);
         m_items[k] = QString(); // free the text now, not at the next compaction
     }
     m_gapLength += n;
@@ -264,6 +324,13 @@ void CollectionList::eraseRange(size_t first, size_t n)
         m_items.resize(m_gapStart);
         m_gapLength = 0;
     }
+}
+
+void CollectionList::forget(size_t k)
+{
+    m_present.remove(m_items[k]);
+    if (!m_reasons.isEmpty())
+        m_reasons.remove(m_items[k]);
 }
 
 void CollectionList::compactIfSparse()

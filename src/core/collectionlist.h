@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -11,15 +11,16 @@
 // The collection list: the ordered full paths the user gathers for the transfer, each
 // path on one line at most: adding a path the list already holds does nothing. The list
 // window shows it, the transfer consumes it.
-// Paths are lossless QStrings (see platform/namecodec.h). A line that failed in the last
-// transfer keeps the reason as its tooltip (by its text: equal lines share it). Rows
-// drag out as text/uri-list.
+// Paths are lossless QStrings (see platform/namecodec.h). Two columns: the path and, for
+// a line that failed in the last transfer, the reason, which is also the tooltip of
+// both; a reason goes with its line. Rows drag out as text/uri-list.
 //
 // Storage is a vector with one movable gap of dead slots. The transfer removes the
 // line it has just transferred, which sits at the count of lines that failed before
 // it; the gap follows that cursor, so each such removal moves no other line. Beside it,
 // a hash set of the lines, kept in step by every addition and removal, answers whether
-// a path is listed already.
+// a path is listed already, and a hash of the reasons of the lines that failed, which
+// every removal keeps in step too.
 //
 // Costs (n = lines):
 //   count(), line(i), data(), contains O(1) (contains: amortised, one hash of the path)
@@ -30,10 +31,19 @@
 //   removeRows(selectedRows)           O(n + k log k) for k rows, one pass; range signals
 //                                      for a few contiguous runs, one reset for many
 //   clear()                            O(n), one reset
-class CollectionList : public QAbstractListModel
+//   setFailureReason(row)              O(1), one dataChanged for that row
+//   failedLines()                      O(n)
+class CollectionList : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    enum Column
+    {
+        PathColumn,
+        ReasonColumn,
+        ColumnCount
+    };
+
     explicit CollectionList(QObject* parent = nullptr);
 
     int count() const { return int(m_items.size() - m_gapLength); }
@@ -52,16 +62,23 @@ public:
     // listed. The job's lines come in list order, so the search starts where the last
     // one was taken: O(lines passed over since) amortised.
     bool takeTransferred(const QString& text);
+    // The same search for a line the job reports as failed: it gets reason (see
+    // setFailureReason); false when it is not listed.
+    bool markFailed(const QString& text, const QString& reason);
     // Removes the given rows (any order, duplicates and rows out of range ignored);
     // returns how many lines went.
     int removeRows(const QList<int>& selectedRows);
     void clear();
 
-    // The reason the line failed in the last transfer, shown as its tooltip; empty when
-    // it did not fail. setFailureReason costs O(1) plus one dataChanged over all rows.
+    // The reason the line failed in the last transfer; empty when it did not fail (or
+    // is not listed). The transfer knows the row of the line it works on: setting a
+    // reason by row needs no search.
     QString failureReason(const QString& line) const { return m_reasons.value(line); }
-    void setFailureReason(const QString& line, const QString& reason);
+    void setFailureReason(int row, const QString& reason);
     void clearFailureReasons();
+    // How many listed lines have a reason, and those lines in list order.
+    int failedCount() const { return int(m_reasons.size()); }
+    QStringList failedLines() const;
 
     // The list window's caption after lines went: "%d Dateien gelöscht, %d Dateien
     // verbleiben".
@@ -70,8 +87,15 @@ public:
     // for one ("1 Datei mit 1 Byte in der Liste").
     static QString totalsText(int lines, qint64 bytes);
 
+    // The path column unless told otherwise.
+    QModelIndex index(int row, int column = PathColumn,
+                      const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // "Datei" and "Grund".
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
@@ -94,7 +118,12 @@ private:
     std::vector<QString> m_items; // live lines around the gap [m_gapStart, +m_gapLength)
     size_t m_gapStart = 0;
     size_t m_gapLength = 0;
-    QSet<QString> m_present; // the live lines, for contains() and appendBatch()
-    int m_takeHint = 0;      // where takeTransferred found its last line
-    QHash<QString, QString> m_reasons;
+    // Forgets the line at physical slot k: its entry in m_present and its reason.
+    void forget(size_t k);
+
+    QSet<QString> m_present;           // the live lines, for contains() and appendBatch()
+    int m_takeHint = 0;                // where the job's last reported line stood
+    // The row of text, searched from m_takeHint on and then from the top; -1 if none.
+    int rowNearHint(const QString& text) const;
+    QHash<QString, QString> m_reasons; // line -> reason, live lines only
 };

@@ -282,7 +282,7 @@ TransferResult Uebertragen(CollectionList& list, const QString& target,
         } else {
             reason = invalidLineReason(source);
         }
-        hooks.lineFailed(source, reason);
+        hooks.lineFailed(i, source, reason);
         ++result.failed;
         ++i;
         hooks.afterFile();

@@ -63,9 +63,10 @@ public:
         (void)target;
         return false;
     }
-    // A line failed and stays; reason says why, for a person.
-    virtual void lineFailed(const QString& line, const QString& reason)
+    // The line at row failed and stays there; reason says why, for a person.
+    virtual void lineFailed(int row, const QString& line, const QString& reason)
     {
+        (void)row;
         (void)line;
         (void)reason;
     }

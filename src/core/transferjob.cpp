@@ -29,7 +29,7 @@ public:
         if (m_job.m_pacer)
             m_job.m_pacer();
     }
-    void lineFailed(const QString& line, const QString& reason) override
+    void lineFailed(int, const QString& line, const QString& reason) override
     {
         Q_EMIT m_job.lineFailed(line, reason);
     }

@@ -18,7 +18,7 @@ class QThread;
 // list taken when it is made and tells every line's outcome, its progress and its
 // questions through signals, which reach a receiver on another thread queued. The list
 // the user sees stays the receiver's: it applies the outcomes as they come
-// (CollectionList::takeTransferred and setFailureReason), so edits made meanwhile never
+// (CollectionList::takeTransferred and markFailed), so edits made meanwhile never
 // disturb the job; every line of the snapshot is tried exactly once.
 //
 // A journal in the options (TransferOptions::journal) is written on the job's thread;

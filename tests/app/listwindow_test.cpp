@@ -15,14 +15,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString q(const QByteArray& b)
@@ -52,6 +54,12 @@ struct ListWindow : ::testing::Test
         return list->Liste()->findChild<QAction*>(QString::fromLatin1(name));
     }
     QStringList lines() const { return form->Collection()->lines(); }
+    // What the view shows in the column "Grund".
+    QString reasonShown(int row) const
+    {
+        const QAbstractItemModel* m = list->Liste()->model();
+        return m->data(m->index(row, CollectionList::ReasonColumn)).toString();
+    }
     QString tooltip(int row) const
     {
         const CollectionList* c = form->Collection();
@@ -293,4 +301,118 @@ TEST_F(ListWindow, EscapeInsideAFileStopsAfterIt)
               QStringList{QStringLiteral("Angehalten: 1 Dateien in ") + q(dir / "dst/") +
                           QStringLiteral(" kopiert\r1 Datei offen, sie bleibt "
                                          "in der Liste")});
+}
+
+// After a run with failures each failed row names its reason in the column "Grund".
+// "Nur fehlgeschlagene erneut versuchen" (context menu or Ctrl+R) tries exactly those
+// lines with the window's current options: a line added since stays untried and without
+// reason, the fixed ones go, one that fails again shows its new reason; a retry that is
+// stopped leaves the lines it did not reach their reasons. The command is disabled while
+// a transfer runs (the view is held then, and painted again afterwards) and when no line
+// failed.
+TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
+{
+    fixture::writeFile(dir / "src/exists.txt", "new");
+    fixture::writeFile(dir / "dst/exists.txt", "old");
+    fixture::writeFile(dir / "src/ok.txt", "ok");
+    fixture::writeFile(dir / "src/stuck.txt", "new");
+    fixture::writeFile(dir / "dst/stuck.txt", "old");
+    ::chmod((dir / "dst/stuck.txt").constData(), 0444);
+    const QString exists = q(dir / "src/exists.txt"), ok = q(dir / "src/ok.txt"),
+                  gone = q(dir / "src/gone.txt"), stuck = q(dir / "src/stuck.txt");
+    form->Collection()->appendBatch({exists, ok, gone, stuck});
+    openTarget(dir / "dst");
+    form->Item(QStringLiteral("Ueberschreiben"))->trigger(); // don't overwrite
+    QAction* retry = action("Fehlgeschlageneerneut");
+    EXPECT_EQ(retry->text(), QStringLiteral("Nur fehlgeschlagene erneut versuchen"));
+    EXPECT_EQ(retry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_FALSE(retry->isEnabled());
+    const QAbstractItemModel* shown = list->Liste()->model();
+    EXPECT_EQ(shown->headerData(CollectionList::PathColumn, Qt::Horizontal).toString(),
+              QStringLiteral("Datei"));
+    EXPECT_EQ(shown->headerData(CollectionList::ReasonColumn, Qt::Horizontal).toString(),
+              QStringLiteral("Grund"));
+
+    // Between two files of the run, after the first one failed.
+    QSignalSpy requested(list, &Tdateien::RetryFailedRequested);
+    bool during = false;
+    QTimer::singleShot(0, list, [&] {
+        during = true;
+        EXPECT_EQ(form->Collection()->failedCount(), 1);
+        EXPECT_FALSE(retry->isEnabled());
+        list->RetryFailed();
+        EXPECT_TRUE(list->Liste()->Held());
+    });
+    form->Aktionclick();
+    EXPECT_TRUE(during);
+    EXPECT_EQ(requested.count(), 0);
+    EXPECT_FALSE(list->Liste()->Held());
+    EXPECT_TRUE(list->Liste()->updatesEnabled());
+    ASSERT_EQ(lines(), (QStringList{exists, gone, stuck}));
+    EXPECT_EQ(reasonShown(0), QStringLiteral("Datei existiert bereits"));
+    EXPECT_EQ(reasonShown(1), QStringLiteral("Quelldatei nicht gefunden"));
+    EXPECT_EQ(reasonShown(2), QStringLiteral("Datei existiert bereits"));
+    EXPECT_EQ(tooltip(1), QStringLiteral("Quelldatei nicht gefunden"));
+    for (int row = 0; row < 3; ++row) // no reason cut short
+        EXPECT_GE(list->Liste()->columnWidth(CollectionList::ReasonColumn),
+                  list->Liste()->sizeHintForIndex(shown->index(row, 1)).width());
+    EXPECT_TRUE(retry->isEnabled());
+
+    // A line added since; two faults mended; overwriting allowed now, which the
+    // read-only target still refuses.
+    fixture::writeFile(dir / "src/later.txt", "later");
+    const QString later = q(dir / "src/later.txt");
+    form->Collection()->appendBatch({later});
+    EXPECT_EQ(reasonShown(3), QString());
+    ::unlink((dir / "dst/exists.txt").constData());
+    fixture::writeFile(dir / "src/gone.txt", "back");
+    form->Item(QStringLiteral("Ueberschreiben"))->trigger();
+
+    // Stopped after the first file: the lines it did not reach keep their reasons.
+    rec->shown.clear();
+    QTimer::singleShot(0, list, [&] { form->SetAbbruch(true); });
+    retry->trigger();
+    EXPECT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested.last().first().toStringList(), (QStringList{exists, gone, stuck}));
+    EXPECT_EQ(lines(), (QStringList{gone, stuck, later}));
+    EXPECT_EQ(reasonShown(0), QStringLiteral("Quelldatei nicht gefunden"));
+    EXPECT_EQ(reasonShown(1), QStringLiteral("Datei existiert bereits"));
+    EXPECT_EQ(reasonShown(2), QString());
+    EXPECT_EQ(fixture::readFile(dir / "dst/exists.txt"), "new");
+    EXPECT_EQ(rec->texts(),
+              QStringList{QStringLiteral("Angehalten: 1 Dateien in ") + q(dir / "dst/") +
+                          QStringLiteral(" kopiert\r2 Dateien offen, sie bleiben in der Liste")});
+
+    // Ctrl+R in the list window tries the two again.
+    rec->shown.clear();
+    list->ShowList();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+    list->Liste()->setFocus();
+    QTest::keyClick(list->Liste(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(requested.count(), 2);
+    EXPECT_EQ(requested.last().first().toStringList(), (QStringList{gone, stuck}));
+    EXPECT_EQ(lines(), (QStringList{stuck, later}));
+    EXPECT_EQ(reasonShown(0), QStringLiteral("Ziel ist schreibgeschützt"));
+    EXPECT_EQ(reasonShown(1), QString());
+    EXPECT_EQ(fixture::readFile(dir / "dst/gone.txt"), "back");
+    EXPECT_EQ(fixture::readFile(dir / "dst/stuck.txt"), "old");
+    EXPECT_FALSE(fixture::exists(dir / "dst/later.txt"));
+    EXPECT_EQ(rec->texts(), QStringList{QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
+                                        QStringLiteral(" kopiert\r1 Datei nicht übertragen: "
+                                                       "Ziel ist schreibgeschützt\r\r"
+                                                       "1 Datei wurde nicht übertragen, weil ihr "
+                                                       "Name am Ziel vergeben ist.\r"
+                                                       "Jetzt umbenennen (\"NAME (2).EXT\" …) "
+                                                       "und übertragen?")});
+    EXPECT_TRUE(retry->isEnabled());
+
+    // The failed line deleted: nothing is left to retry.
+    list->Liste()->selectionModel()->select(form->Collection()->index(0),
+                                            QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(list->Liste(), Qt::Key_Delete);
+    EXPECT_EQ(lines(), QStringList{later});
+    EXPECT_FALSE(retry->isEnabled());
+    QTest::keyClick(list->Liste(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(requested.count(), 2);
+    EXPECT_FALSE(fixture::exists(dir / "dst/later.txt"));
 }

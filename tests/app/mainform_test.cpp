@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTranslator>
+#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -194,7 +195,7 @@ TEST_F(MainformFixture, ListWindowKeys)
     Tdateien* dateien = form->Dateien();
     EXPECT_EQ(dateien->windowTitle(), QStringLiteral("Dateiliste"));
     dateien->ShowList();
-    QListView* liste = dateien->Liste();
+    QTreeView* liste = dateien->Liste();
     liste->setFocus();
     liste->setCurrentIndex(liste->model()->index(0, 0));
     QTest::keyClick(liste, Qt::Key_Down);
@@ -464,7 +465,7 @@ TEST_F(MainformFixture, StatusLineCountsTheListAfterEveryOperation)
          {}},
         {"delete a line in the list window",
          [&] {
-             QListView* liste = form->Dateien()->Liste();
+             QTreeView* liste = form->Dateien()->Liste();
              liste->selectionModel()->select(liste->model()->index(0, 0),
                                              QItemSelectionModel::ClearAndSelect);
              form->Dateien()->Listekeydown(Qt::Key_Delete, Qt::NoModifier);

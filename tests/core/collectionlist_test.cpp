@@ -32,13 +32,19 @@ void countWarnings(QtMsgType type, const QMessageLogContext&, const QString& tex
     }
 }
 
-void expectSame(const CollectionList& list, const std::vector<QString>& expected)
+// reasons: line -> reason of the lines that failed and are still listed.
+void expectSame(const CollectionList& list, const std::vector<QString>& expected,
+                const QHash<QString, QString>& reasons = {})
 {
     ASSERT_EQ(list.count(), int(expected.size()));
     ASSERT_EQ(list.rowCount(), int(expected.size()));
+    ASSERT_EQ(list.failedCount(), int(reasons.size()));
     for (int i = 0; i < list.count(); ++i) {
         ASSERT_EQ(list.line(i), expected[size_t(i)]) << "line " << i;
         ASSERT_EQ(list.data(list.index(i)).toString(), expected[size_t(i)]);
+        ASSERT_EQ(list.data(list.index(i, CollectionList::ReasonColumn)).toString(),
+                  reasons.value(expected[size_t(i)]))
+            << "line " << i;
     }
 }
 
@@ -47,7 +53,8 @@ void expectSame(const CollectionList& list, const std::vector<QString>& expected
 // Every operation, in random mixes, against a plain vector, with the model tester
 // watching the signals a view relies on. Batches that bring listed lines, lines removed
 // before and repeats of their own add only what is not listed, so the set of lines must
-// follow every removal.
+// follow every removal; so must the reasons of failed lines: a line that comes back has
+// none.
 TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
 {
     g_modelWarnings = 0;
@@ -59,6 +66,7 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
     int next = 0;
     int cursor = 0; // the transfer's index: lines that failed before it
     std::vector<QString> removedBefore;
+    QHash<QString, QString> reasons;
     for (int step = 0; step < 3000; ++step) {
         const int op = int(rng.bounded(11));
         const int n = int(expected.size());
@@ -90,6 +98,8 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
             if (cursor >= n)
                 cursor = 0;
             if (rng.bounded(4) == 0) {
+                list.setFailureReason(cursor, QString::number(step));
+                reasons.insert(expected[size_t(cursor)], QString::number(step));
                 ++cursor;
             } else {
                 // Taken by position, or by its text as a transfer job reports it.
@@ -135,7 +145,10 @@ TEST(CollectionList, AgreesWithPlainVectorUnderRandomEdits)
             removedBefore.insert(removedBefore.end(), expected.begin(), expected.end());
             expected.clear();
         }
-        expectSame(list, expected);
+        // A reason goes with its line.
+        const QSet<QString> listed(expected.begin(), expected.end());
+        reasons.removeIf([&](const auto& reason) { return !listed.contains(reason.key()); });
+        expectSame(list, expected, reasons);
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(g_modelWarnings, 0);
@@ -167,6 +180,28 @@ TEST(CollectionList, RemoveSelectedRowsSignals)
     EXPECT_EQ(list.count(), 501);
     EXPECT_EQ(list.line(0), QStringLiteral("/d/f3"));
     EXPECT_EQ(list.line(1), QStringLiteral("/d/f101"));
+}
+
+// A failure marks its own row, not the whole list (a view repaints what dataChanged
+// covers: all rows per failure made a long run quadratic); the reason is the tooltip too,
+// and the failed lines come in list order.
+TEST(CollectionList, FailureReasonTouchesItsRowOnly)
+{
+    CollectionList list;
+    list.appendBatch(numbered(0, 5));
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    list.setFailureReason(3, QStringLiteral("Datei existiert bereits"));
+    list.setFailureReason(1, QStringLiteral("Quelldatei nicht gefunden"));
+    ASSERT_EQ(changed.count(), 2);
+    const auto topLeft = changed[0][0].value<QModelIndex>();
+    const auto bottomRight = changed[0][1].value<QModelIndex>();
+    EXPECT_EQ(topLeft, list.index(3, CollectionList::PathColumn));
+    EXPECT_EQ(bottomRight, list.index(3, CollectionList::ReasonColumn));
+    EXPECT_EQ(list.data(list.index(3), Qt::ToolTipRole).toString(),
+              QStringLiteral("Datei existiert bereits"));
+    EXPECT_EQ(list.failureReason(QStringLiteral("/d/f1")),
+              QStringLiteral("Quelldatei nicht gefunden"));
+    EXPECT_EQ(list.failedLines(), (QStringList{"/d/f1", "/d/f3"}));
 }
 
 // A million lines arrive in one insertion; the transfer's removals (every tenth line

@@ -35,11 +35,16 @@ struct Hooks : TransferHooks
             onAfterFile(files);
     }
     void lineRemoved(int linesLeft) override { left.append(linesLeft); }
-    void lineFailed(const QString& line, const QString& reason) override
+    void lineFailed(int row, const QString& line, const QString& reason) override
     {
+        // The window marks the reason in that row without looking for the line.
+        if (list) {
+            EXPECT_EQ(row < list->count() ? list->line(row) : QString(), line) << row;
+        }
         failed.append(line + QStringLiteral(": ") + reason);
     }
 
+    const CollectionList* list = nullptr; // set by the fixture's run()
     bool abortFlag = false;
     QStringList failed;
     int files = 0;
@@ -66,6 +71,7 @@ public:
     TransferResult run(CollectionList& list, const QByteArray& target, TransferOptions options,
                        Hooks& hooks)
     {
+        hooks.list = &list;
         return Uebertragen(list, q(target), options, hooks);
     }
     TransferResult run(CollectionList& list, TransferOptions options = {})
@@ -572,6 +578,27 @@ TEST_F(Transfer, AbortAfterTheThirdOfFive)
     EXPECT_EQ(r.statusText, status(3, dst, true));
     EXPECT_EQ(list.lines(), lines.mid(3));
     EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"f1", "f2", "f3"}));
+}
+
+// A run limited to chosen lines (the retry of the failed ones) passes over the others:
+// they are neither touched nor counted, and a chosen line behind one of them that fails
+// is reported with its own row.
+TEST_F(Transfer, OnlyTheChosenLinesAreTried)
+{
+    CollectionList list;
+    const QString before = source("before.txt", "b"), gone = q(src + "gone.txt"),
+                  chosen = source("chosen.txt", "c"), after = source("after.txt", "a");
+    list.appendBatch({before, gone, chosen, after});
+    Hooks hooks;
+    TransferOptions options;
+    options.onlyLines = {gone, chosen};
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.transferred, 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(hooks.files, 2);
+    EXPECT_EQ(hooks.failed, QStringList{gone + QStringLiteral(": Quelldatei nicht gefunden")});
+    EXPECT_EQ(list.lines(), (QStringList{before, gone, after}));
+    EXPECT_EQ(fixture::names(dst.chopped(1)), QList<QByteArray>{"chosen.txt"});
 }
 
 // The list is read on every pass: lines added while the run goes are transferred in

@@ -40,7 +40,7 @@ protected:
                          [&shown](const QString& line) { shown.takeTransferred(line); });
         QObject::connect(&job, &TransferJob::lineFailed, &shown,
                          [&shown](const QString& line, const QString& reason) {
-                             shown.setFailureReason(line, reason);
+                             shown.markFailed(line, reason);
                          });
         QObject::connect(&job, &TransferJob::finished, &loop,
                          [&](const TransferResult& r) {

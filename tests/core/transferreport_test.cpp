@@ -27,7 +27,7 @@ struct ProgressHooks : TransferHooks
         during.append(progress.figures(0));
         return true;
     }
-    void lineFailed(const QString&, const QString&) override { progress.lineFailed(); }
+    void lineFailed(int, const QString&, const QString&) override { progress.lineFailed(); }
     void afterFile() override
     {
         progress.fileDone();
