@@ -120,7 +120,7 @@ Tdateien::~Tdateien() = default;
 void Tdateien::Listekeydown(int key, Qt::KeyboardModifiers)
 {
     int removed = 0;
-    if (key == Qt::Key_Delete && !m_insideFile) {
+    if (key == Qt::Key_Delete) {
         QList<int> rows;
         const QModelIndexList selected = m_liste->selectionModel()->selectedIndexes();
         rows.reserve(selected.size());
@@ -298,7 +298,7 @@ void Tdateien::dropEvent(QDropEvent* event)
 
 // ---- transfer progress ---------------------------------------------------------------
 
-void Tdateien::TransferStarted(qint64 totalBytes, bool retry)
+void Tdateien::TransferStarted(int files, qint64 totalBytes, bool retry)
 {
     // A retry tries every line that has a reason: each either goes or gets its new one.
     if (!retry) {
@@ -308,9 +308,8 @@ void Tdateien::TransferStarted(qint64 totalBytes, bool retry)
                               header->sectionSizeHint(CollectionList::ReasonColumn));
     }
     m_tally = FailureTally();
-    m_progress = std::make_unique<TransferProgress>(*m_lines, totalBytes);
+    m_progress = std::make_unique<TransferProgress>(files, totalBytes);
     m_retryAction->setEnabled(false);
-    m_insideFile = false;
     m_clock.start();
     m_panel->show();
     // Repainting the list after each line that goes would cost more than copying a small
@@ -320,32 +319,25 @@ void Tdateien::TransferStarted(qint64 totalBytes, bool retry)
     showProgress(true);
 }
 
-void Tdateien::NextFile()
+void Tdateien::NextFile(qint64 size)
 {
     if (m_progress)
-        m_progress->nextFile();
+        m_progress->nextFile(size);
 }
 
-bool Tdateien::FileProgress(qint64 done, qint64 total)
+void Tdateien::FileProgress(qint64 done, qint64 total)
 {
     if (!m_progress)
-        return true;
+        return;
     m_progress->fileProgress(done, total);
-    if (!m_insideFile) {
-        m_insideFile = true;
-        m_removeAction->setEnabled(false);
-    }
-    if (m_shown.isValid() && m_shown.elapsed() < m_interval)
-        return true;
-    showProgress(true);
-    QCoreApplication::processEvents();
-    return true;
+    showProgress(false);
 }
 
-void Tdateien::LineFailed(int row, const QString& reason)
+void Tdateien::LineFailed(const QString& line, const QString& reason)
 {
-    m_lines->setFailureReason(row, reason);
-    fitReasonColumn(row);
+    const int row = m_lines->markFailed(line, reason);
+    if (row >= 0)
+        fitReasonColumn(row);
     m_tally.add(reason);
     if (m_progress)
         m_progress->lineFailed();
@@ -353,10 +345,6 @@ void Tdateien::LineFailed(int row, const QString& reason)
 
 void Tdateien::FileDone()
 {
-    if (m_insideFile) {
-        m_insideFile = false;
-        m_removeAction->setEnabled(true);
-    }
     if (!m_progress)
         return;
     m_progress->fileDone();
@@ -366,8 +354,6 @@ void Tdateien::FileDone()
 QStringList Tdateien::TransferEnded()
 {
     m_progress.reset();
-    m_insideFile = false;
-    m_removeAction->setEnabled(true);
     updateRetryAction();
     m_liste->SetHeld(false);
     m_panel->hide();

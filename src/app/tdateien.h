@@ -61,25 +61,22 @@ public:
     // versuchen" and Ctrl+R, which are disabled then.
     void RetryFailed();
 
-    // The transfer's reports, called from its hooks (see TransferHooks). A run limited
-    // to the failed lines (retry) keeps the reasons of those it does not reach when it
-    // is stopped; any other run starts without reasons.
-    void TransferStarted(qint64 totalBytes, bool retry = false);
-    void NextFile();
-    // Shows the progress and lets events run at most every ProgressInterval ms; always
-    // true (Escape stops after the current file, not within it).
-    bool FileProgress(qint64 done, qint64 total);
+    // A transfer job's reports (see TransferJob), queued to this window's thread. A
+    // run limited to the failed lines (retry) keeps the reasons of those it does not
+    // reach when it is stopped; any other run starts without reasons. Lines may be
+    // deleted, added and loaded while it runs: the job works on its own snapshot.
+    void TransferStarted(int files, qint64 totalBytes, bool retry = false);
+    void NextFile(qint64 size);
+    // Shows the progress at most every ProgressInterval ms.
+    void FileProgress(qint64 done, qint64 total);
     int ProgressInterval() const { return m_interval; }
     void SetProgressInterval(int ms) { m_interval = ms; }
-    // The line at row failed: its reason shows in its row.
-    void LineFailed(int row, const QString& reason);
+    // The line failed: its reason shows in its row, if it is still listed.
+    void LineFailed(const QString& line, const QString& reason);
     void FileDone();
     // Hides the progress; returns one line per reason of the failed lines.
     QStringList TransferEnded();
     bool TransferRunning() const { return m_progress != nullptr; }
-    // While a file is being copied no line may go: the transfer removes the line it
-    // works on by its position afterwards.
-    bool LinesLocked() const { return m_insideFile; }
     QWidget* ProgressPanel() const { return m_panel; }
     QProgressBar* ProgressBar() const { return m_bar; }
     QLabel* ProgressLabel() const { return m_text; }
@@ -124,6 +121,5 @@ private:
     FailureTally m_tally;
     QElapsedTimer m_clock; // since the transfer began
     QElapsedTimer m_shown; // since the figures were last shown
-    bool m_insideFile = false;
     int m_interval = 100;
 };

@@ -5,6 +5,7 @@
 #include "core/filesizes.h"
 #include "core/messages.h"
 #include "core/transferengine.h"
+#include "core/transferjob.h"
 #include "core/transferjournal.h"
 #include "core/transferundo.h"
 #include "env/settings.h"
@@ -46,57 +47,6 @@ bool isAbsolute(const QString& path)
     return path.startsWith(QLatin1Char('/'));
 }
 
-// The transfer as the window drives it: events run between two files, Escape
-// raises the abort flag there, and the list window's caption shows the progress.
-class WindowHooks : public TransferHooks
-{
-public:
-    WindowHooks(Tmainform& form, Tdateien& dateien) : m_form(form), m_dateien(dateien) {}
-    bool aborted() override
-    {
-        if (m_form.Abbruch())
-            return true;
-        m_dateien.NextFile();
-        return false;
-    }
-    // The list window's progress bar moves while a large file is copied.
-    bool fileProgress(qint64 done, qint64 total) override
-    {
-        return m_dateien.FileProgress(done, total);
-    }
-    void lineFailed(int row, const QString&, const QString& reason) override
-    {
-        m_dateien.LineFailed(row, reason);
-    }
-    void afterFile() override
-    {
-        m_dateien.FileDone();
-        // Every pending event runs after every file, unless the list is so long that
-        // laying its view out again each time would cost more than the copies; then
-        // the window is kept responsive every 40 ms instead.
-        if (m_form.Collection()->count() < 5000 || !m_clock.isValid() || m_clock.elapsed() >= 40) {
-            QCoreApplication::processEvents();
-            m_clock.start();
-        }
-    }
-    void lineRemoved(int linesLeft) override
-    {
-        m_dateien.setWindowTitle(CollectionList::captionText(1, linesLeft));
-    }
-    bool replaceWithoutTrash(const QString& line) override
-    {
-        return msg::AskYesNo(
-            QStringLiteral("Am Ziel kann kein Papierkorb angelegt werden (bei \"%1\").\r"
-                           "Dateien, die diese Übertragung ersetzt, endgültig löschen?\r"
-                           "Bei \"Nein\" bleiben sie, und die neuen Dateien bleiben in der Liste.")
-                .arg(line));
-    }
-
-private:
-    Tmainform& m_form;
-    Tdateien& m_dateien;
-    QElapsedTimer m_clock;
-};
 } // namespace
 
 Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
@@ -128,7 +78,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
 
     m_collection = new CollectionList(this);
     m_dateien = std::make_unique<Tdateien>(m_collection);
-    connect(m_dateien.get(), &Tdateien::AbortRequested, this, [this] { m_abbruch = true; });
+    connect(m_dateien.get(), &Tdateien::AbortRequested, this, [this] { SetAbbruch(true); });
     connect(m_dateien.get(), &Tdateien::LinesAdded, this, &Tmainform::showAddedStatus);
     connect(m_dateien.get(), &Tdateien::LinesRemoved, this, &Tmainform::StatusAktualisieren);
     connect(m_dateien.get(), &Tdateien::RetryFailedRequested, this,
@@ -335,7 +285,14 @@ void Tmainform::keyPressEvent(QKeyEvent* event)
 void Tmainform::Formkeypress(QChar key)
 {
     if (key == QChar(27))
-        m_abbruch = true;
+        SetAbbruch(true);
+}
+
+void Tmainform::SetAbbruch(bool abort)
+{
+    m_abbruch = abort;
+    if (abort && m_job)
+        m_job->cancel();
 }
 
 void Tmainform::resizeEvent(QResizeEvent* event)
@@ -524,52 +481,90 @@ void Tmainform::Uebertragen(bool kopierend)
 
 void Tmainform::Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen)
 {
-    // The run and the numbered rerun it may offer are one transfer to undo.
-    TransferJournal journal;
-    runTransfer(kopierend, onlyLines, umbenennen, journal);
-    journal.finish();
-}
-
-void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen,
-                            TransferJournal& journal)
-{
-    // A second transfer started from within a running one would move the lines under it.
-    if (m_dateien->TransferRunning()) {
+    // A second transfer would take the lines of the first from under it.
+    if (m_job) {
         msg::Beep();
         return;
     }
+    // The run and the numbered rerun it may offer are one transfer to undo.
+    m_journal = std::make_unique<TransferJournal>();
+    runTransfer(kopierend, onlyLines, umbenennen);
+    if (!m_job)
+        m_journal.reset();
+}
+
+void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen)
+{
     const QString target = m_zieldateien->Directory();
     const SpaceCheck space = checkFreeSpace(*m_collection, target, !kopierend);
     if (!space.passes) {
         msg::ErrorBox(space.refusalText());
         return;
     }
-    m_dateien->ShowList();
+    // The job works on the lines as they are now; what the user does to the list
+    // meanwhile changes the list, not the run.
+    QStringList snapshot;
+    if (onlyLines.isEmpty()) {
+        snapshot = m_collection->lines();
+    } else {
+        for (int i = 0, n = m_collection->count(); i < n; ++i)
+            if (onlyLines.contains(m_collection->line(i)))
+                snapshot.append(m_collection->line(i));
+    }
     TransferOptions options;
     options.copy = kopierend;
     options.noOverwrite = Item(QStringLiteral("Ueberschreiben"))->isChecked();
     options.ignoreAttributes = Item(QStringLiteral("Attribute"))->isChecked();
     options.keepStructure = Item(QStringLiteral("Verzeichnisstrukturerhalten"))->isChecked();
     options.renameSameNames = umbenennen;
-    options.onlyLines = onlyLines;
-    options.journal = &journal;
+    options.journal = m_journal.get();
+    m_kopierend = kopierend;
+    m_umbenennen = umbenennen;
     m_abbruch = false;
-    TransferResult result;
-    {
-        const WaitCursor wait;
-        const msg::JobScope job;
-        WindowHooks hooks(*this, *m_dateien);
-        // Undoing while the run goes on would undo the last run's files under its feet.
-        QAction* undo = Item(QStringLiteral("Rueckgaengig"));
-        undo->setEnabled(false);
-        m_dateien->TransferStarted(space.totalBytes, !options.onlyLines.isEmpty());
-        result = ::Uebertragen(*m_collection, target, options, hooks);
-        undo->setEnabled(true);
-    }
+
+    m_dateien->ShowList();
+    m_dateien->TransferStarted(int(snapshot.size()), space.totalBytes, !onlyLines.isEmpty());
+    // Undoing while the run goes on would undo the last run's files under its feet.
+    Item(QStringLiteral("Rueckgaengig"))->setEnabled(false);
+
+    m_job = std::make_unique<TransferJob>(snapshot, target, options);
+    TransferJob* job = m_job.get();
+    job->setPacer(m_pacer);
+    connect(job, &TransferJob::fileStarted, m_dateien.get(), &Tdateien::NextFile);
+    connect(job, &TransferJob::fileProgress, m_dateien.get(), &Tdateien::FileProgress);
+    connect(job, &TransferJob::lineTransferred, this, [this](const QString& line) {
+        m_collection->takeTransferred(line);
+        m_dateien->setWindowTitle(CollectionList::captionText(1, m_collection->count()));
+    });
+    connect(job, &TransferJob::lineFailed, m_dateien.get(), &Tdateien::LineFailed);
+    connect(job, &TransferJob::fileDone, m_dateien.get(), &Tdateien::FileDone);
+    connect(job, &TransferJob::replaceWithoutTrashAsked, this, &Tmainform::askReplaceWithoutTrash);
+    connect(job, &TransferJob::finished, this, &Tmainform::transferFinished);
+    Q_EMIT TransferStarting(job);
+    job->start();
+}
+
+void Tmainform::askReplaceWithoutTrash(const QString& line)
+{
+    const bool replace = msg::AskYesNo(
+        QStringLiteral("Am Ziel kann kein Papierkorb angelegt werden (bei \"%1\").\r"
+                       "Dateien, die diese Übertragung ersetzt, endgültig löschen?\r"
+                       "Bei \"Nein\" bleiben sie, und die neuen Dateien bleiben in der Liste.")
+            .arg(line));
+    if (m_job)
+        m_job->answerReplaceWithoutTrash(replace);
+}
+
+void Tmainform::transferFinished(const TransferResult& result)
+{
+    // The job's thread has ended with its last signal; nothing of it runs any more.
+    m_job->wait();
+    m_job.reset();
+    Item(QStringLiteral("Rueckgaengig"))->setEnabled(true);
     // One line per reason of the lines that stayed.
     QStringList failures = m_dateien->TransferEnded();
-    if (journal.failed())
-        failures.append(journal.errorText());
+    if (m_journal->failed())
+        failures.append(m_journal->errorText());
     // A stopped run leaves the target list as it was; its summary is that of a finished
     // one with the lines it did not reach.
     if (!result.aborted)
@@ -588,8 +583,11 @@ void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool
     m_status->setText(status + QStringLiteral(" – ") + totalsText());
     failures.prepend(stopped + result.statusText);
     // Lines that failed only because their name is taken: offered a numbered name now.
-    const QStringList sameName = result.sameNameFailed;
-    if (!umbenennen && !sameName.isEmpty()) {
+    QStringList sameName;
+    for (const QString& line : result.sameNameFailed)
+        if (m_collection->contains(line))
+            sameName.append(line);
+    if (!m_umbenennen && !sameName.isEmpty()) {
         failures.append(QString());
         failures.append(
             (sameName.size() == 1
@@ -599,12 +597,17 @@ void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool
                                   "vergeben ist.")
                        .arg(sameName.size())) +
             QStringLiteral("\rJetzt umbenennen (\"NAME (2).EXT\" …) und übertragen?"));
-        if (msg::AskYesNo(failures.join(QLatin1Char('\r')), msg::TitleInformation))
-            runTransfer(kopierend, QSet<QString>(sameName.begin(), sameName.end()), true,
-                        journal);
-        return;
+        if (msg::AskYesNo(failures.join(QLatin1Char('\r')), msg::TitleInformation)) {
+            runTransfer(m_kopierend, QSet<QString>(sameName.begin(), sameName.end()), true);
+            if (m_job)
+                return; // the rerun's end finishes the transfer
+        }
+    } else {
+        msg::InfoBox(failures.join(QLatin1Char('\r')));
     }
-    msg::InfoBox(failures.join(QLatin1Char('\r')));
+    m_journal->finish();
+    m_journal.reset();
+    Q_EMIT TransferFinished();
 }
 
 void Tmainform::Rueckgaengigclick()

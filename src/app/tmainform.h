@@ -3,9 +3,12 @@
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
+class TransferJob;
 class TransferJournal;
+struct TransferResult;
 class CollectionList;
 class QAction;
 class QGroupBox;
@@ -40,7 +43,13 @@ public:
     const QStringList& Auswahlliste() const { return m_auswahlliste; }
     QString Suchfilter() const { return m_suchfilter; }
     bool Abbruch() const { return m_abbruch; }
-    void SetAbbruch(bool abort) { m_abbruch = abort; }
+    // Raises the abort flag; a running transfer stops at once (between two files or
+    // within one).
+    void SetAbbruch(bool abort);
+    // Whether a transfer job runs (its numbered rerun included).
+    bool TransferRunning() const { return m_job != nullptr; }
+    // Tests: called on the job's thread after each file (see TransferJob::setPacer).
+    void SetTransferPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
     QString StatusText() const;
 
     // The commands.
@@ -74,6 +83,13 @@ public:
     // The help page beside the program, opened at a topic.
     static QString HelpUrl(int topic);
 
+Q_SIGNALS:
+    // A transfer job is about to start, its reports connected to the windows.
+    void TransferStarting(TransferJob* job);
+    // A transfer started by Uebertragen has ended, its closing box answered (after the
+    // numbered rerun it offered, when that was taken).
+    void TransferFinished();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -82,8 +98,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen,
-                     TransferJournal& journal);
+    // Starts the job of one run; the closing box comes when it has finished.
+    void runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen);
+    void transferFinished(const TransferResult& result);
+    void askReplaceWithoutTrash(const QString& line);
     // Says so in an error box when the target tree names no target directory.
     bool zielGewaehlt();
     void FormCreate();
@@ -121,4 +139,11 @@ private:
     QString m_suchfilter = QStringLiteral("*.*");
     bool m_abbruch = false;
     bool m_closed = false;
+    // The running transfer: its job, the journal it shares with a numbered rerun, and
+    // its options for the closing box.
+    std::unique_ptr<TransferJournal> m_journal; // outlives the job that writes it
+    std::unique_ptr<TransferJob> m_job;
+    bool m_kopierend = true;
+    bool m_umbenennen = false;
+    std::function<void()> m_pacer;
 };

@@ -81,14 +81,14 @@ bool CollectionList::takeTransferred(const QString& text)
     return true;
 }
 
-bool CollectionList::markFailed(const QString& text, const QString& reason)
+int CollectionList::markFailed(const QString& text, const QString& reason)
 {
     const int row = rowNearHint(text);
     if (row < 0)
-        return false;
+        return -1;
     setFailureReason(row, reason);
     m_takeHint = row + 1;
-    return true;
+    return row;
 }
 
 bool CollectionList::removeRows(int row, int n, const QModelIndex& parent)

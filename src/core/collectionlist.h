@@ -63,8 +63,8 @@ public:
     // one was taken: O(lines passed over since) amortised.
     bool takeTransferred(const QString& text);
     // The same search for a line the job reports as failed: it gets reason (see
-    // setFailureReason); false when it is not listed.
-    bool markFailed(const QString& text, const QString& reason);
+    // setFailureReason). Returns its row, -1 when it is not listed.
+    int markFailed(const QString& text, const QString& reason);
     // Removes the given rows (any order, duplicates and rows out of range ignored);
     // returns how many lines went.
     int removeRows(const QList<int>& selectedRows);

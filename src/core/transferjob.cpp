@@ -1,6 +1,7 @@
 #include "transferjob.h"
 
 #include "collectionlist.h"
+#include "filesizes.h"
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -10,9 +11,17 @@
 class TransferJob::Hooks : public TransferHooks
 {
 public:
-    explicit Hooks(TransferJob& job) : m_job(job) {}
+    Hooks(TransferJob& job, const CollectionList& list) : m_job(job), m_list(list) {}
 
-    bool aborted() override { return m_job.m_cancel.load(); }
+    bool aborted() override
+    {
+        if (m_job.m_cancel.load())
+            return true;
+        // The engine's next line is the first after those that failed.
+        Q_EMIT m_job.fileStarted(m_failed < m_list.count() ? Dateigroesse(m_list.line(m_failed))
+                                                           : 0);
+        return false;
+    }
     bool fileProgress(qint64 done, qint64 total) override
     {
         // The first report of a file at once, then at most every 50 ms.
@@ -31,6 +40,7 @@ public:
     }
     void lineFailed(int, const QString& line, const QString& reason) override
     {
+        ++m_failed;
         Q_EMIT m_job.lineFailed(line, reason);
     }
     bool replaceWithoutTrash(const QString& line) override
@@ -40,6 +50,8 @@ public:
 
 private:
     TransferJob& m_job;
+    const CollectionList& m_list;
+    int m_failed = 0;
     QElapsedTimer m_shown;
 };
 
@@ -118,7 +130,7 @@ void TransferJob::run()
                          for (int row = first; row <= last; ++row)
                              Q_EMIT lineTransferred(list.line(row));
                      });
-    Hooks hooks(*this);
+    Hooks hooks(*this, list);
     const TransferResult result = Uebertragen(list, m_target, m_options, hooks);
     Q_EMIT finished(result);
 }

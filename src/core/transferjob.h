@@ -52,6 +52,8 @@ Q_SIGNALS:
     // The line went (copied, moved, or there already with the same bytes).
     void lineTransferred(const QString& line);
     void lineFailed(const QString& line, const QString& reason);
+    // Before a line is tried, with the size of its file (0 when it has none).
+    void fileStarted(qint64 size);
     // The bytes of the file being copied, at most every 50 ms and at its end.
     void fileProgress(qint64 done, qint64 total);
     // After every line, transferred or failed.

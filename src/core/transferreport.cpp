@@ -63,18 +63,18 @@ QString TransferFigures::text() const
     return out;
 }
 
-TransferProgress::TransferProgress(const CollectionList& list, qint64 totalBytes)
-    : m_list(list), m_totalBytes(totalBytes)
+TransferProgress::TransferProgress(int filesTotal, qint64 totalBytes)
+    : m_filesTotal(filesTotal), m_totalBytes(totalBytes)
 {
 }
 
-void TransferProgress::nextFile()
+void TransferProgress::nextFile(qint64 size)
 {
     if (m_inFile)
         return;
     m_inFile = true;
     m_currentDone = 0;
-    m_currentSize = m_failed < m_list.count() ? Dateigroesse(m_list.line(m_failed)) : 0;
+    m_currentSize = std::max<qint64>(0, size);
 }
 
 void TransferProgress::fileProgress(qint64 done, qint64 total)
@@ -100,7 +100,7 @@ TransferFigures TransferProgress::figures(qint64 elapsedMs) const
 {
     TransferFigures f;
     f.filesDone = m_filesDone;
-    f.filesTotal = m_filesDone + std::max(0, m_list.count() - m_failed);
+    f.filesTotal = std::max(m_filesTotal, m_filesDone);
     f.bytesDone = m_completedBytes + std::min(m_currentDone, m_currentSize);
     f.bytesTotal = std::max(m_totalBytes, m_completedBytes + m_currentSize);
     if (elapsedMs >= 500 && f.bytesDone > 0) {

@@ -40,11 +40,12 @@ QString durationText(qint64 seconds);
 class TransferProgress
 {
 public:
-    // totalBytes: the list's size as the free-space check found it.
-    TransferProgress(const CollectionList& list, qint64 totalBytes);
+    // filesTotal: the lines the run will try; totalBytes: their size as the free-space
+    // check found it.
+    TransferProgress(int filesTotal, qint64 totalBytes);
 
-    // At the start of every pass (TransferHooks::aborted), before the file is touched.
-    void nextFile();
+    // Before a file is touched, with the size it has.
+    void nextFile(qint64 size);
     // TransferHooks::fileProgress.
     void fileProgress(qint64 done, qint64 total);
     // TransferHooks::lineFailed.
@@ -57,7 +58,7 @@ public:
     TransferFigures figures(qint64 elapsedMs) const;
 
 private:
-    const CollectionList& m_list;
+    const int m_filesTotal;
     const qint64 m_totalBytes;
     int m_filesDone = 0;
     int m_failed = 0;

@@ -9,6 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
+#include "transferwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cerrno>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,28 +215,24 @@ TEST_F(ListWindow, ProgressAndReasons)
     form->Item(QStringLiteral("Ueberschreiben"))->trigger(); // don't overwrite
     EXPECT_TRUE(list->ProgressPanel()->isHidden());
 
-    // Runs inside the copy of the large file, at its first progress report (shown at
-    // once here; a window waits 100 ms between two).
+    // Inside the copy of the large file, at its first progress report (shown at once
+    // here; a window waits 100 ms between two), while the job waits.
     list->SetProgressInterval(0);
-    bool seen = false;
-    QTimer::singleShot(0, list, [&] {
-        seen = true;
+    const InsideFile inside(*form, [&](qint64, qint64) {
         EXPECT_FALSE(list->ProgressPanel()->isHidden());
-        EXPECT_TRUE(list->LinesLocked());
         EXPECT_TRUE(list->ProgressLabel()->text().startsWith(
             QStringLiteral("0 von 5 Dateien, 8,0 MB von 20,0 MB")))
             << list->ProgressLabel()->text().toStdString();
         EXPECT_EQ(list->ProgressBar()->value(), 399); // 8 MiB of 20 MiB + 8 bytes
-        list->Liste()->selectAll();
-        list->Listekeydown(Qt::Key_Delete, Qt::NoModifier);
-        EXPECT_EQ(form->Collection()->count(), 5);
+        // Lines may go while the job runs: it works on the list as it was.
+        EXPECT_TRUE(action("Zeilenentfernen")->isEnabled());
         // The source grows while it is copied: that file must fail.
         fixture::writeFile(dir / "src/big.bin", QByteArray(big + 1, 'y'));
     });
     form->Aktionclick();
-    EXPECT_TRUE(seen);
+    waitForTransfer(*form);
+    EXPECT_TRUE(inside.seen());
     EXPECT_TRUE(list->ProgressPanel()->isHidden());
-    EXPECT_FALSE(list->LinesLocked());
 
     const QStringList stayed{input[0], input[1], input[2], input[3]};
     ASSERT_EQ(lines(), stayed);
@@ -264,6 +262,7 @@ TEST_F(ListWindow, ProgressAndReasons)
     ::chmod((dir / "dst/exists.txt").constData(), 0444);
     form->Collection()->removeRows(QList<int>{2, 3});
     form->Aktionclick();
+    waitForTransfer(*form);
     EXPECT_EQ(lines(), QStringList{input[1]});
     EXPECT_EQ(tooltip(0), QStringLiteral("Ziel ist schreibgeschützt"));
     EXPECT_EQ(form->Collection()->failureReason(input[0]), QString());
@@ -276,31 +275,29 @@ TEST_F(ListWindow, ProgressAndReasons)
                                                       "übertragen?"));
 }
 
-// Escape pressed while a large file is copied lets that file finish and stops before the
-// next; the bar goes, and the closing box counts what was done and what is left.
-TEST_F(ListWindow, EscapeInsideAFileStopsAfterIt)
+// Escape pressed while a large file is copied stops at once: that file fails and
+// stays listed with the next, nothing of it is left at the target, the bar goes, and
+// the closing box counts what was done and what is left.
+TEST_F(ListWindow, EscapeInsideAFileStopsAtOnce)
 {
     const qint64 big = 20 << 20;
     fixture::writeFile(dir / "src/big.bin", QByteArray(big, 'x'));
     fixture::writeFile(dir / "src/next.txt", "n");
     form->Collection()->appendBatch({q(dir / "src/big.bin"), q(dir / "src/next.txt")});
     openTarget(dir / "dst");
-    list->SetProgressInterval(0);
-    bool pressed = false;
-    QTimer::singleShot(0, list, [&] {
-        pressed = list->LinesLocked();
-        QTest::keyClick(list->Liste(), Qt::Key_Escape);
-    });
+    const InsideFile inside(*form,
+                            [&](qint64, qint64) { QTest::keyClick(list->Liste(), Qt::Key_Escape); });
     form->Aktionclick();
-    EXPECT_TRUE(pressed);
-    EXPECT_EQ(fixture::readFile(dir / "dst/big.bin").size(), big);
-    EXPECT_FALSE(fixture::exists(dir / "dst/next.txt"));
-    EXPECT_EQ(lines(), QStringList{q(dir / "src/next.txt")});
+    waitForTransfer(*form);
+    EXPECT_TRUE(inside.seen());
+    EXPECT_TRUE(fixture::names(dir / "dst").isEmpty());
+    EXPECT_EQ(lines(), (QStringList{q(dir / "src/big.bin"), q(dir / "src/next.txt")}));
+    EXPECT_EQ(reasonShown(0), QStringLiteral("Abgebrochen"));
     EXPECT_TRUE(list->ProgressPanel()->isHidden());
     EXPECT_EQ(rec->texts(),
-              QStringList{QStringLiteral("Angehalten: 1 Dateien in ") + q(dir / "dst/") +
-                          QStringLiteral(" kopiert\r1 Datei offen, sie bleibt "
-                                         "in der Liste")});
+              QStringList{QStringLiteral("Angehalten: 0 Dateien in ") + q(dir / "dst/") +
+                          QStringLiteral(" kopiert\r1 Datei nicht übertragen: Abgebrochen\r"
+                                         "1 Datei offen, sie bleibt in der Liste")});
 }
 
 // After a run with failures each failed row names its reason in the column "Grund".
@@ -336,7 +333,8 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
     // Between two files of the run, after the first one failed.
     QSignalSpy requested(list, &Tdateien::RetryFailedRequested);
     bool during = false;
-    QTimer::singleShot(0, list, [&] {
+    std::optional<AfterFile> first;
+    first.emplace(*form, 1, [&] {
         during = true;
         EXPECT_EQ(form->Collection()->failedCount(), 1);
         EXPECT_FALSE(retry->isEnabled());
@@ -344,6 +342,7 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
         EXPECT_TRUE(list->Liste()->Held());
     });
     form->Aktionclick();
+    waitForTransfer(*form);
     EXPECT_TRUE(during);
     EXPECT_EQ(requested.count(), 0);
     EXPECT_FALSE(list->Liste()->Held());
@@ -370,8 +369,9 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
 
     // Stopped after the first file: the lines it did not reach keep their reasons.
     rec->shown.clear();
-    QTimer::singleShot(0, list, [&] { form->SetAbbruch(true); });
+    first.emplace(*form, 1, [&] { form->SetAbbruch(true); });
     retry->trigger();
+    waitForTransfer(*form);
     EXPECT_EQ(requested.count(), 1);
     EXPECT_EQ(requested.last().first().toStringList(), (QStringList{exists, gone, stuck}));
     EXPECT_EQ(lines(), (QStringList{gone, stuck, later}));
@@ -384,11 +384,13 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
                           QStringLiteral(" kopiert\r2 Dateien offen, sie bleiben in der Liste")});
 
     // Ctrl+R in the list window tries the two again.
+    first.reset();
     rec->shown.clear();
     list->ShowList();
     ASSERT_TRUE(QTest::qWaitForWindowActive(list));
     list->Liste()->setFocus();
     QTest::keyClick(list->Liste(), Qt::Key_R, Qt::ControlModifier);
+    waitForTransfer(*form);
     EXPECT_EQ(requested.count(), 2);
     EXPECT_EQ(requested.last().first().toStringList(), (QStringList{gone, stuck}));
     EXPECT_EQ(lines(), (QStringList{stuck, later}));
@@ -413,6 +415,7 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
     EXPECT_EQ(lines(), QStringList{later});
     EXPECT_FALSE(retry->isEnabled());
     QTest::keyClick(list->Liste(), Qt::Key_R, Qt::ControlModifier);
+    waitForTransfer(*form);
     EXPECT_EQ(requested.count(), 2);
     EXPECT_FALSE(fixture::exists(dir / "dst/later.txt"));
 }

@@ -10,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
+#include "transferwait.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -275,6 +276,7 @@ TEST_F(MainformFixture, SearchTakesAListOfMasks)
 TEST_F(MainformFixture, TransferPreconditionsAndRun)
 {
     form->Aktionclick();
+    waitForTransfer(*form);
     EXPECT_EQ(rec->texts().last(),
               QStringLiteral("Zuerst im Rechten Baum das Zielverzeichnis auswählen !"));
 
@@ -282,12 +284,14 @@ TEST_F(MainformFixture, TransferPreconditionsAndRun)
     form->Zielbaum()->OpenPath(q(dir / "dst"));
     form->Zielbaum()->SetSelectedPath(QStringLiteral("My Computer"));
     form->Aktionclick();
+    waitForTransfer(*form);
     EXPECT_EQ(rec->shown.last().title, QStringLiteral("Fehler"));
     EXPECT_EQ(rec->texts().last(),
               QStringLiteral("Zuerst im Rechten Baum das Zielverzeichnis auswählen !"));
 
     openTarget(dir / "dst");
     form->Aktionclick();
+    waitForTransfer(*form);
     EXPECT_EQ(rec->shown.last().title, QStringLiteral("Informationen"));
     EXPECT_EQ(rec->texts().last(), QStringLiteral("Keine Dateien in der Liste"));
 
@@ -297,6 +301,7 @@ TEST_F(MainformFixture, TransferPreconditionsAndRun)
     item("Verschieben")->trigger();
     item("Verzeichnisstrukturerhalten")->trigger();
     form->Aktionclick();
+    waitForTransfer(*form);
     const QString status =
         QStringLiteral("2 Dateien in ") + q(dir / "dst/") + QStringLiteral(" verschoben");
     EXPECT_EQ(form->StatusText(),
@@ -331,6 +336,7 @@ TEST_F(MainformFixture, UndoFromTheMenuTakesTheRunBack)
     QObject::connect(form->Collection(), &QAbstractItemModel::rowsRemoved,
                      [&] { enabledDuringRun.append(undo->isEnabled()); });
     form->Aktionclick();
+    waitForTransfer(*form);
     EXPECT_EQ(enabledDuringRun, (QList<bool>{false, false}));
     EXPECT_TRUE(undo->isEnabled());
     ASSERT_EQ(form->Zieldateien()->ItemCount(), targetRows + 2);
@@ -353,6 +359,7 @@ TEST_F(MainformFixture, UndoFromTheMenuTakesTheRunBack)
     // A file changed since the run stays, and the box names it.
     form->Collection()->appendBatch({src + QStringLiteral("a.txt")});
     form->Aktionclick();
+    waitForTransfer(*form);
     fixture::writeFile(dir / "dst/a.txt", "changed");
     undo->trigger();
     EXPECT_EQ(rec->shown.last().title, QStringLiteral("Fehler"));
@@ -376,16 +383,11 @@ TEST_F(MainformFixture, EscapeAfterTheThirdOfFiveFiles)
     const QString statusBefore = form->StatusText();
     const int shownBefore = int(rec->shown.size());
 
-    // Escape arrives in the list window while the third file is being done.
-    int removed = 0;
-    QObject::connect(form->Collection(), &QAbstractItemModel::rowsRemoved, [&] {
-        // Delivered when the window lets its events run after that file.
-        if (++removed == 3)
-            QMetaObject::invokeMethod(
-                form->Dateien(), [&] { QTest::keyClick(form->Dateien()->Liste(), Qt::Key_Escape); },
-                Qt::QueuedConnection);
-    });
+    // Escape arrives in the list window after the third file.
+    const AfterFile third(*form, 3,
+                          [&] { QTest::keyClick(form->Dateien()->Liste(), Qt::Key_Escape); });
     form->Aktionclick();
+    waitForTransfer(*form);
 
     EXPECT_EQ(lines(), (QStringList{five[3], five[4]}));
     EXPECT_EQ(form->Dateien()->windowTitle(),
@@ -481,17 +483,11 @@ TEST_F(MainformFixture, StatusLineCountsTheListAfterEveryOperation)
         {"Escape during the third of five files",
          [&] {
              load(five);
-             int removed = 0;
-             const auto watch =
-                 QObject::connect(form->Collection(), &QAbstractItemModel::rowsRemoved, [&] {
-                     if (++removed == 3)
-                         QMetaObject::invokeMethod(
-                             form->Dateien(),
-                             [&] { QTest::keyClick(form->Dateien()->Liste(), Qt::Key_Escape); },
-                             Qt::QueuedConnection);
-                 });
+             const AfterFile third(*form, 3, [&] {
+                 QTest::keyClick(form->Dateien()->Liste(), Qt::Key_Escape);
+             });
              form->Aktionclick();
-             QObject::disconnect(watch);
+             waitForTransfer(*form);
          },
          2,
          QStringLiteral("Angehalten: 3 Dateien in ") + dst +
@@ -503,6 +499,7 @@ TEST_F(MainformFixture, StatusLineCountsTheListAfterEveryOperation)
          [&] {
              load({src + QStringLiteral("missing")});
              form->Aktionclick();
+             waitForTransfer(*form);
          },
          1,
          QStringLiteral("2 Dateien in ") + dst +
@@ -651,6 +648,7 @@ TEST_F(MainformFixture, SameNamesAreOfferedANumberedName)
     openTarget(dir / "dst");
     rec->answers.push_back({msg::Answer::Yes, false});
     form->Aktionclick();
+    waitForTransfer(*form);
     ASSERT_GE(rec->shown.size(), 2);
     EXPECT_TRUE(rec->shown[rec->shown.size() - 2].text.contains(
         QStringLiteral("2 Dateien wurden nicht übertragen, weil ihr Name am Ziel vergeben ist.")));
@@ -664,6 +662,7 @@ TEST_F(MainformFixture, SameNamesAreOfferedANumberedName)
     EXPECT_TRUE(item("Umbenennen")->isChecked());
     form->Collection()->appendBatch(pictures);
     form->Aktionclick();
+    waitForTransfer(*form);
     EXPECT_EQ(rec->texts().last(), QStringLiteral("0 Dateien in ") + q(dir / "dst/") +
                                        QStringLiteral(" kopiert, 4 bereits vorhanden"));
     EXPECT_EQ(fixture::names(dir / "dst").size(), 4);

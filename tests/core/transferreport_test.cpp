@@ -1,9 +1,11 @@
 #include "core/collectionlist.h"
 #include "core/transferengine.h"
+#include "core/transferjob.h"
 #include "core/transferreport.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
 
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,28 +14,32 @@ QString q(const QByteArray& bytes)
     return platform::decodeName(bytes);
 }
 
-// The window's use of the hooks, recording the figures after every report.
-struct ProgressHooks : TransferHooks
+// The window's use of a transfer job's reports: the figures after every one of them,
+// gathered on this thread.
+struct ProgressRecorder
 {
-    explicit ProgressHooks(TransferProgress& p) : progress(p) {}
-    bool aborted() override
+    ProgressRecorder(TransferJob& job, TransferProgress& progress) : progress(progress)
     {
-        progress.nextFile();
-        return false;
-    }
-    bool fileProgress(qint64 done, qint64 total) override
-    {
-        progress.fileProgress(done, total);
-        during.append(progress.figures(0));
-        return true;
-    }
-    void lineFailed(int, const QString&, const QString&) override { progress.lineFailed(); }
-    void afterFile() override
-    {
-        progress.fileDone();
-        after.append(progress.figures(0));
+        QObject::connect(&job, &TransferJob::fileStarted, &context,
+                         [this](qint64 size) { this->progress.nextFile(size); });
+        QObject::connect(&job, &TransferJob::fileProgress, &context,
+                         [this](qint64 done, qint64 total) {
+                             this->progress.fileProgress(done, total);
+                             during.append(this->progress.figures(0));
+                         });
+        QObject::connect(&job, &TransferJob::lineFailed, &context,
+                         [this] { this->progress.lineFailed(); });
+        QObject::connect(&job, &TransferJob::fileDone, &context, [this] {
+            this->progress.fileDone();
+            after.append(this->progress.figures(0));
+        });
+        QObject::connect(&job, &TransferJob::finished, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec();
     }
     TransferProgress& progress;
+    QObject context;
+    QEventLoop loop;
     QList<TransferFigures> during, after;
 };
 } // namespace
@@ -92,15 +98,15 @@ TEST(TransferReport, ProgressFromTheTransferHooks)
     const SpaceCheck space = checkFreeSpace(list, q(tmp / "dst"));
     ASSERT_EQ(space.neededBytes, big + 12);
 
-    TransferProgress progress(list, space.neededBytes);
+    TransferProgress progress(list.count(), space.neededBytes);
     const TransferFigures start = progress.figures(0);
     EXPECT_EQ(start.filesDone, 0);
     EXPECT_EQ(start.filesTotal, 4);
     EXPECT_EQ(start.bytesTotal, big + 12);
-    ProgressHooks hooks(progress);
     TransferOptions options;
     options.noOverwrite = true;
-    Uebertragen(list, q(tmp / "dst"), options, hooks);
+    TransferJob job(list.lines(), q(tmp / "dst"), options);
+    const ProgressRecorder hooks(job, progress);
 
     const struct
     {
@@ -137,23 +143,17 @@ TEST(TransferReport, RateAndTimeLeft)
     fixture::makeDir(tmp / "dst");
     fixture::writeFile(tmp / "src/a", QByteArray(3000, 'a'));
     fixture::writeFile(tmp / "src/b", QByteArray(1000, 'b'));
-    CollectionList list;
-    list.appendBatch({q(tmp / "src/a"), q(tmp / "src/b")});
-    TransferProgress progress(list, 4000);
-    progress.nextFile();
+    TransferProgress progress(2, 4000);
+    progress.nextFile(3000);
     EXPECT_EQ(progress.figures(400).bytesPerSecond, 0); // too early to tell
     EXPECT_EQ(progress.figures(400).secondsLeft, -1);
     // The first file went by renaming: no progress calls, its size still counts.
-    list.removeLine(0);
     progress.fileDone();
     const TransferFigures f = progress.figures(1500);
     EXPECT_EQ(f.bytesDone, 3000);
     EXPECT_EQ(f.bytesPerSecond, 2000);
     EXPECT_EQ(f.secondsLeft, 1);
     EXPECT_EQ(f.filesTotal, 2);
-    // Lines added during the run lengthen it.
-    list.appendBatch({q(tmp / "src/c")});
-    EXPECT_EQ(progress.figures(1500).filesTotal, 3);
 }
 
 TEST(TransferReport, FailureTallyOneLinePerReason)
