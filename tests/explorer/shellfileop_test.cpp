@@ -216,19 +216,19 @@ TEST(ShellFileOp, FailuresShowOneBoxWithTheirCount)
     }
 }
 
-// The progress dialog comes up during a run of failures too, and Escape there stops it:
-// the one box at the end lists only what was tried.
+// The progress dialog comes up while the operation waits for an answer too, and Escape
+// there stops it: the box at the end lists only what was tried.
 TEST(ShellFileOp, EscapeInTheProgressDialogStopsARunOfFailures)
 {
-    // The replace question of the first file takes its time, so that the dialog is
-    // due when the failures begin.
+    // The replace question of the first file takes its time while the window goes on,
+    // so that the dialog comes up and gets Escape before the failures begin.
     class SlowAnswers : public MessageRecorder
     {
     public:
         msg::Reply show(const msg::Message& m) override
         {
             if (m.buttons == msg::Buttons::ReplaceSkipCancel) {
-                QThread::msleep(500);
+                QTest::qWait(600);
                 shown.append(m);
                 return {msg::Answer::Skip, false};
             }
@@ -264,10 +264,8 @@ TEST(ShellFileOp, EscapeInTheProgressDialogStopsARunOfFailures)
     ASSERT_EQ(rec->shown.size(), 2);
     const msg::Message& box = rec->shown.last();
     EXPECT_EQ(box.kind, msg::Kind::Error);
-    const qsizetype tried = box.details.split(QLatin1Char('\n')).size();
-    EXPECT_LT(tried, missing);
-    EXPECT_TRUE(box.text.startsWith(QString::number(tried) + QStringLiteral(" von ") +
-                                    QString::number(missing + 1) + QStringLiteral(" Objekten")))
-        << qPrintable(box.text);
+    // Escape came while the question was open: the operation stopped at its next report,
+    // after the first of the 20,000 failures.
+    EXPECT_EQ(box.text, u'"' + q(dir / "gone0") + QStringLiteral("\" wurde nicht gefunden."));
     EXPECT_EQ(fixture::readFile(dir / "dst/first"), "old");
 }

@@ -5,10 +5,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QStringBuilder>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -92,22 +97,21 @@ public:
         msg::ErrorBoxWithDetails(text, m_errors.join(QLatin1Char('\n')));
     }
 
+    // Brings the dialog up to date; false once "Abbrechen" was pressed. Called on this
+    // thread every 40 ms while the operation runs on its own.
     bool progress(qint64 done, qint64 total, const QString& current) override
     {
         if (!m_dialog && m_clock.elapsed() > 400 && QApplication::instance()) {
             m_dialog = std::make_unique<QProgressDialog>(title(), QStringLiteral("Abbrechen"), 0,
                                                          1000, QApplication::activeWindow());
             m_dialog->setWindowTitle(QStringLiteral("Tobrin"));
-            m_dialog->setMinimumDuration(0);
             m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->show();
         }
-        // Showing every one of many small files would cost more than copying them:
-        // the dialog follows every 40 ms, which still answers Escape at once.
-        if (m_dialog && (!m_shown.isValid() || m_shown.elapsed() >= 40)) {
-            m_shown.start();
+        if (m_dialog) {
             m_dialog->setLabelText(title() % u"\n" % current);
             m_dialog->setValue(total > 0 ? int(done * 1000 / total) : 0);
-            QApplication::processEvents();
             if (m_dialog->wasCanceled())
                 return false;
         }
@@ -132,9 +136,99 @@ private:
 
     platform::FileOp m_op;
     QElapsedTimer m_clock;
-    QElapsedTimer m_shown; // since the dialog was last brought up to date
     std::unique_ptr<QProgressDialog> m_dialog;
     QStringList m_errors;
+};
+
+// The operation's side of the observer, on the worker thread: questions and failures
+// go to the dialog observer on the window's thread, one at a time, and only the worker
+// waits for them; progress is left for the window to fetch, and a cancel from there is
+// answered at the next report.
+class RelayObserver : public platform::FileOpObserver
+{
+public:
+    RelayObserver(DialogObserver& dialog, QObject& windowThread)
+        : m_dialog(dialog), m_windowThread(windowThread)
+    {
+    }
+
+    bool confirmDelete(const QStringList& paths) override
+    {
+        bool yes = false;
+        onWindowThread([&] { yes = m_dialog.confirmDelete(paths); });
+        return yes;
+    }
+    bool confirmPermanentDelete(const QString& path) override
+    {
+        bool yes = false;
+        onWindowThread([&] { yes = m_dialog.confirmPermanentDelete(path); });
+        return yes;
+    }
+    platform::ReplaceChoice askReplace(const QString& target, bool isFolder, bool& forAll) override
+    {
+        platform::ReplaceChoice choice = platform::ReplaceChoice::Cancel;
+        onWindowThread([&] { choice = m_dialog.askReplace(target, isFolder, forAll); });
+        return choice;
+    }
+    void error(const QString& text) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_errors.append(text);
+    }
+    bool progress(qint64 done, qint64 total, const QString& current) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_done = done;
+        m_total = total;
+        m_current = current;
+        return !m_cancelled;
+    }
+
+    // On the window's thread: the failures so far go to the dialog observer.
+    void forwardErrors()
+    {
+        QStringList errors;
+        {
+            const std::lock_guard lock(m_mutex);
+            errors.swap(m_errors);
+        }
+        for (const QString& e : errors)
+            m_dialog.error(e);
+    }
+
+    // On the window's thread.
+    bool forwardProgress()
+    {
+        forwardErrors();
+        qint64 done, total;
+        QString current;
+        {
+            const std::lock_guard lock(m_mutex);
+            done = m_done;
+            total = m_total;
+            current = m_current;
+        }
+        if (m_dialog.progress(done, total, current))
+            return true;
+        const std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        return false;
+    }
+
+private:
+    void onWindowThread(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(&m_windowThread, work, Qt::BlockingQueuedConnection);
+    }
+
+    DialogObserver& m_dialog;
+    QObject& m_windowThread;
+    std::mutex m_mutex;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    QString m_current;
+    QStringList m_errors;
+    bool m_cancelled = false;
 };
 
 } // namespace
@@ -149,14 +243,36 @@ bool ShellFileOp(int operation, const QString& source, const QString& target)
     dest.remove(QChar(0));
     if (sources.isEmpty())
         return false;
+    // One operation at a time: a second one started from the window meanwhile would
+    // work on what the first is changing.
+    static bool running = false;
+    if (running) {
+        msg::Beep();
+        return false;
+    }
+    running = true;
     DialogObserver observer(op);
+    QObject windowThread;
+    RelayObserver relay(observer, windowThread);
     platform::FileOpResult result;
     {
-        // Reports other controls raise while the window is kept alive between files do
-        // not hold this operation up.
+        // The work runs on a thread of its own; this thread shows its questions and its
+        // progress until it has ended.
         const msg::JobScope job;
-        result = platform::runFileOperation(op, sources, dest, observer);
+        QEventLoop loop;
+        const std::unique_ptr<QThread> worker(QThread::create(
+            [&] { result = platform::runFileOperation(op, sources, dest, relay); }));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer tick;
+        tick.setInterval(40);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&relay] { relay.forwardProgress(); });
+        tick.start();
+        worker->start();
+        loop.exec();
+        worker->wait();
+        relay.forwardErrors();
     }
     observer.finish(result, sources.size());
+    running = false;
     return result.ok;
 }
