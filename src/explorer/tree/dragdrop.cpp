@@ -49,7 +49,6 @@ bool TQvDirTree21::DragOver(QObject* source, const QPoint& pos)
 
 void TQvDirTree21::refreshAfterDrop()
 {
-    QCoreApplication::processEvents();
     ReloadTree();
     OpenPath(m_transferTarget);
     if (m_fileList) {
@@ -81,7 +80,6 @@ void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
     const int operation = ShellOperationFor(DragOperation == opCopy ? opCopy : opMove);
 
     if (auto* tree = qobject_cast<TQvDirTree21*>(source)) {
-        QCoreApplication::processEvents();
         bool ok = false;
         const QString dragged = tree->DragSourcePath();
         {
@@ -128,7 +126,6 @@ void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
         // to go into. One progress dialog, one "for all" answer, one box for what failed.
         {
             const UpdatesBracket bracket(this);
-            QCoreApplication::processEvents();
             QString sources;
             for (const QString& path : std::as_const(paths))
                 sources += AppendNul(path);
