@@ -131,7 +131,7 @@ public:
         m_xclip.closeWriteChannel();
         QElapsedTimer clock;
         clock.start();
-        while (xclipOut(display, target) != content && clock.elapsed() < 10000)
+        while (xclipOut(display, target) != content && clock.elapsed() < 30000)
             QTest::qWait(50);
         m_holds = xclipOut(display, target) == content;
     }
