@@ -127,7 +127,15 @@ CopyResult moveInto(const QByteArray& source, const TargetDirectory& dir, const 
 // copyInto with the target's directory and name taken from a full path.
 CopyStatus copyFile(const QString& source, const QString& target, const CopyOptions& options = {});
 
-// Removes the named temporary file of a copy that is under way when SIGINT, SIGTERM or
+// How many copies into the directory target pay off at once, by its file system and the
+// machine: on a network file system (NFS, SMB/CIFS, FUSE such as sshfs, 9p, Ceph)
+// every file costs round trips, so 8 run at once whatever the cores; on a rotating
+// disk one at a time, as heads that jump between files only slow each other; on other
+// local storage (flash, memory, or where the device cannot be told) one per core, at
+// most 4. 1 on a single core and where target cannot be looked at.
+int parallelCopies(const QString& target);
+
+// Removes the named temporary file of every copy that is under way when SIGINT, SIGTERM or
 // SIGHUP ends the process. Installed only for signals nobody else handles.
 void installTemporaryCleanup();
 
