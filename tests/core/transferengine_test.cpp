@@ -47,7 +47,7 @@ struct Hooks : TransferHooks
     std::function<void(int)> onAfterFile;
 };
 
-class Transfer : public ::testing::Test
+class TransferFixture : public ::testing::Test
 {
 public:
     void SetUp() override
@@ -72,6 +72,8 @@ public:
     TransferResult run(CollectionList& list, const QByteArray& target, TransferOptions options,
                        Hooks& hooks)
     {
+        if (options.jobs == 0)
+            options.jobs = jobs;
         return Uebertragen(list, q(target), options, hooks);
     }
     TransferResult run(CollectionList& list, TransferOptions options = {})
@@ -89,7 +91,19 @@ public:
     TempDir tmp;
     QByteArray src = tmp / "src/";
     QByteArray dst = tmp / "dst/";
+    int jobs = 0; // of every run (0: as the target's file system says)
 };
+
+// The transfer one file after the other on the calling thread, and with copy workers:
+// every behaviour below holds for both.
+class Transfer : public TransferFixture, public ::testing::WithParamInterface<int>
+{
+public:
+    Transfer() { jobs = GetParam(); }
+};
+
+// What does not run the transfer.
+using TransferSpace = TransferFixture;
 
 // A small tmpfs for the duration of a test; mounted() is false where mounting is not
 // allowed.
@@ -121,7 +135,7 @@ private:
 // Each line that went is taken out at once; the hooks hear about every file; the copy
 // keeps mode and time; a link is copied as the file it points to; names that are not
 // UTF-8 arrive as the same bytes.
-TEST_F(Transfer, CopiesFlatAndTakesOutEachLine)
+TEST_P(Transfer, CopiesFlatAndTakesOutEachLine)
 {
     CollectionList list;
     const QString a = source("a.txt", "alpha");
@@ -151,76 +165,76 @@ TEST_F(Transfer, CopiesFlatAndTakesOutEachLine)
 
 // Every kind of failure, copying and moving: the line stays with its reason, the source
 // and whatever was at the target are untouched, and the closing text counts nothing.
-TEST_F(Transfer, FailuresKeepTheLineAndTouchNothing)
+TEST_P(Transfer, FailuresKeepTheLineAndTouchNothing)
 {
     struct Case
     {
         const char* what;
-        std::function<QString(Transfer&)> setup; // returns the line
+        std::function<QString(TransferFixture&)> setup; // returns the line
         const char* reason;
         TransferOptions options = {};
         bool sameDirTarget = false; // T is the source's own directory
     };
     const Case cases[] = {
-        {"missing source", [](Transfer& t) { return q(t.src + "gone.txt"); },
+        {"missing source", [](TransferFixture& t) { return q(t.src + "gone.txt"); },
          "Quelldatei nicht gefunden"},
         {"directory in the list",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::makeDir(t.src + "folder");
              return q(t.src + "folder");
          },
          "Keine gewöhnliche Datei"},
         {"named pipe in the list",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              ::mkfifo((t.src + "pipe").constData(), 0644);
              return q(t.src + "pipe");
          },
          "Keine gewöhnliche Datei"},
         {"target exists, don't overwrite",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::writeFile(t.dst + "f.txt", "old");
              return t.source("f.txt", "new");
          },
          "Datei existiert bereits", {.noOverwrite = true}},
         {"read-only target",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::writeFile(t.dst + "f.txt", "old");
              ::chmod((t.dst + "f.txt").constData(), 0444);
              return t.source("f.txt", "new");
          },
          "Ziel ist schreibgeschützt"},
         {"folder of that name at the target",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::makeDir(t.dst + "f.txt");
              return t.source("f.txt", "new");
          },
          "Am Ziel steht ein Ordner gleichen Namens"},
         {"hard link of the source at the target",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              const QString s = t.source("f.txt", "new");
              ::link((t.src + "f.txt").constData(), (t.dst + "f.txt").constData());
              return s;
          },
          "Quelle und Ziel sind dieselbe Datei"},
-        {"same file", [](Transfer& t) { return t.source("f.txt", "new"); },
+        {"same file", [](TransferFixture& t) { return t.source("f.txt", "new"); },
          "Quelle und Ziel sind dieselbe Datei", {}, true},
         // Without this, a file name holding a line break, piped to the command line,
         // named a file of the current directory.
         {"relative line",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              t.source("f.txt", "new");
              return QStringLiteral("f.txt");
          },
          "Kein absoluter Pfad"},
         // "/s/link/../f" is really "/other/f" but would have landed at T/s/f.
         {"dot steps",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              t.source("f.txt", "new");
              return q(t.src + "sub/../f.txt");
          },
          "Pfad mit leeren, \".\"- oder \"..\"-Schritten"},
         {"empty step",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              t.source("f.txt", "new");
              return q(t.src.chopped(1) + "//f.txt");
          },
@@ -268,7 +282,7 @@ TEST_F(Transfer, FailuresKeepTheLineAndTouchNothing)
 // Two files of one name: a file that was at the target before the run is replaced
 // (unless "don't overwrite"), but one this run wrote never is: the second line fails
 // and stays, and a move keeps its source.
-TEST_F(Transfer, SameNameTwiceNeverReplacesAFileOfTheRun)
+TEST_P(Transfer, SameNameTwiceNeverReplacesAFileOfTheRun)
 {
     for (const bool copy : {true, false}) {
         for (const bool noOverwrite : {false, true}) {
@@ -294,7 +308,7 @@ TEST_F(Transfer, SameNameTwiceNeverReplacesAFileOfTheRun)
 
 // Within one file system a move is a rename (same inode); the source folders stay,
 // also when empty. The same path given twice is listed once and moved once.
-TEST_F(Transfer, MoveWithinFileSystemRenames)
+TEST_P(Transfer, MoveWithinFileSystemRenames)
 {
     const QString f = source("deep/er/f.txt", "data");
     const ino_t inode = statOf(src + "deep/er/f.txt").st_ino;
@@ -316,7 +330,7 @@ TEST_F(Transfer, MoveWithinFileSystemRenames)
 
 // Onto another file system a move copies and then deletes; a move of a link moves the
 // file's content and removes the link only.
-TEST_F(Transfer, MoveAcrossFileSystems)
+TEST_P(Transfer, MoveAcrossFileSystems)
 {
     Tmpfs fs(tmp / "mnt", "4m");
     REQUIRE_TMPFS(fs);
@@ -340,7 +354,7 @@ TEST_F(Transfer, MoveAcrossFileSystems)
 
 // A full disk in the middle of a file: no partial file at the target, the source is
 // intact and its line stays, also when moving; the next file that fits goes through.
-TEST_F(Transfer, DiskFullMidCopy)
+TEST_P(Transfer, DiskFullMidCopy)
 {
     Tmpfs fs(tmp / "mnt", "1m");
     REQUIRE_TMPFS(fs);
@@ -372,6 +386,8 @@ TEST_F(Transfer, DiskFullMidCopy)
 // not counted as moved: the line stays and so does the source.
 TEST(TransferAsUser, UnreadableAndUndeletableSources)
 {
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
     char templ[] = "/tmp/tobrin-user.XXXXXX";
     ASSERT_TRUE(::mkdtemp(templ));
     const QByteArray base = QByteArray(templ) + "/";
@@ -393,6 +409,7 @@ TEST(TransferAsUser, UnreadableAndUndeletableSources)
                 list.appendBatch({q(base + "src/" + name)});
                 TransferOptions options;
                 options.copy = copy;
+                options.jobs = jobs;
                 Hooks hooks;
                 const TransferResult r = Uebertragen(list, q(target), options, hooks);
                 return r.transferred * 10 + list.count();
@@ -410,13 +427,14 @@ TEST(TransferAsUser, UnreadableAndUndeletableSources)
         EXPECT_FALSE(fixture::exists(base + "dst/stuck.txt"));
     }
     fixture::removeTree(base.chopped(1));
+  }
 }
 
 // Keep structure: the source's path below the root is rebuilt below the target. Lines
 // with empty, "." or ".." steps are refused, and a symbolic link among the folders below
 // the target is never followed, so nothing can land outside it; the target itself may
 // be a link.
-TEST_F(Transfer, KeepStructurePaths)
+TEST_P(Transfer, KeepStructurePaths)
 {
     const struct
     {
@@ -476,7 +494,7 @@ TEST_F(Transfer, KeepStructurePaths)
 
 // Ignore attributes on a line that is a symbolic link: the file it points to is made
 // writable for the copy and always gets its mode back, also once the link has moved.
-TEST_F(Transfer, ReadOnlyLiftedThroughALinkIsPutBack)
+TEST_P(Transfer, ReadOnlyLiftedThroughALinkIsPutBack)
 {
     fixture::writeFile(tmp / "real.txt", "real");
     ::chmod((tmp / "real.txt").constData(), 0444);
@@ -498,7 +516,7 @@ TEST_F(Transfer, ReadOnlyLiftedThroughALinkIsPutBack)
 
 // The free-space check: needed bytes against the free KB of the target's file system
 // times 1024; equality passes; the refusal names both in KB.
-TEST_F(Transfer, FreeSpaceCheck)
+TEST_F(TransferSpace, FreeSpaceCheck)
 {
     const SpaceCheck example{1500, 1, false};
     EXPECT_EQ(example.refusalText(),
@@ -534,7 +552,7 @@ TEST_F(Transfer, FreeSpaceCheck)
 
 // A move within the target's file system renames and needs no room there; a copy of
 // the same files does, and so does a move from elsewhere.
-TEST_F(Transfer, MoveWithinTheFileSystemNeedsNoSpace)
+TEST_F(TransferSpace, MoveWithinTheFileSystemNeedsNoSpace)
 {
     Tmpfs fs(tmp / "mnt", "64k");
     REQUIRE_TMPFS(fs);
@@ -562,7 +580,9 @@ TEST_F(Transfer, MoveWithinTheFileSystemNeedsNoSpace)
 
 // Escape during the third of five files: that one completes, the run ends before the
 // fourth; lines four and five stay, counted as left, and the closing text counts three.
-TEST_F(Transfer, AbortAfterTheThirdOfFive)
+// With workers, the lines they had taken up by then complete as well: what is at the
+// target is exactly what left the list.
+TEST_P(Transfer, AbortAfterTheThirdOfFive)
 {
     CollectionList list;
     for (int i = 1; i <= 5; ++i)
@@ -572,17 +592,21 @@ TEST_F(Transfer, AbortAfterTheThirdOfFive)
     hooks.onAfterFile = [&](int files) { hooks.abortFlag = files == 3; };
     const TransferResult r = run(list, dst, {}, hooks);
     EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(r.transferred, 3);
+    if (jobs == 1)
+        EXPECT_EQ(r.transferred, 3);
+    EXPECT_GE(r.transferred, 3);
     EXPECT_EQ(r.failed, 0);
-    EXPECT_EQ(r.left, 2);
-    EXPECT_EQ(r.statusText, status(3, dst, true));
-    EXPECT_EQ(list.lines(), lines.mid(3));
-    EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"f1", "f2", "f3"}));
+    EXPECT_EQ(r.left, 5 - r.transferred);
+    EXPECT_EQ(r.statusText, status(r.transferred, dst, true));
+    EXPECT_EQ(list.lines(), lines.mid(r.transferred));
+    EXPECT_EQ(fixture::names(dst.chopped(1)),
+              (QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"}).mid(0, r.transferred));
 }
 
 // The list is read on every pass: lines added while the run goes are transferred in
-// the same run, lines removed are not.
-TEST_F(Transfer, LinesAddedAndRemovedWhileRunning)
+// the same run, lines removed are not (with workers: unless their copy had come through
+// already; then it counts).
+TEST_P(Transfer, LinesAddedAndRemovedWhileRunning)
 {
     CollectionList list;
     list.appendBatch({source("f1", "1"), source("f2", "2"), source("f3", "3")});
@@ -595,14 +619,20 @@ TEST_F(Transfer, LinesAddedAndRemovedWhileRunning)
         }
     };
     const TransferResult r = run(list, dst, {}, hooks);
-    EXPECT_EQ(r.transferred, 3);
+    const bool f3Came = fixture::exists(dst + "f3");
+    EXPECT_TRUE(jobs > 1 || !f3Came);
+    EXPECT_EQ(r.transferred, f3Came ? 4 : 3);
     EXPECT_EQ(list.count(), 0);
-    EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"f1", "f2", "f4"}));
+    EXPECT_EQ(hooks.files, 3);
+    QList<QByteArray> expected{"f1", "f2", "f4"};
+    if (f3Came)
+        expected.insert(2, "f3");
+    EXPECT_EQ(fixture::names(dst.chopped(1)), expected);
 }
 
 // Ignore attributes: a read-only source is made writable for the run and put back; the
 // copy, and the moved file, carry the original mode.
-TEST_F(Transfer, ReadOnlySources)
+TEST_P(Transfer, ReadOnlySources)
 {
     const QString c = source("c.txt", "c");
     const QString m = source("m.txt", "m");
@@ -634,7 +664,7 @@ TEST_F(Transfer, ReadOnlySources)
 // they arrive as "NAME (2).EXT" and "NAME (3).EXT"; a rerun finds every picture there
 // already; overwriting puts the replaced pictures in the trash; a move onto pictures
 // that are there already only removes the sources.
-TEST_F(Transfer, ThreeCamerasFlat)
+TEST_P(Transfer, ThreeCamerasFlat)
 {
     const fixture::EnvVar dataHome("XDG_DATA_HOME", tmp / "data");
     QStringList all;
@@ -704,3 +734,8 @@ TEST_F(Transfer, ThreeCamerasFlat)
     EXPECT_TRUE(fixture::names(src + "cam3").isEmpty());
     EXPECT_EQ(fixture::names(dst).size(), 12);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Transfer, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "jobs" + std::to_string(info.param);
+                         });
