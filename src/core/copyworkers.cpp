@@ -78,6 +78,21 @@ void CopyWorkers::release(CopyJob& job)
     m_workAvailable.notify_all();
 }
 
+void CopyWorkers::pause()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_paused = true;
+}
+
+void CopyWorkers::resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_paused = false;
+    }
+    m_workAvailable.notify_all();
+}
+
 void CopyWorkers::withdraw()
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -151,6 +166,8 @@ CopyJob* CopyWorkers::takeRunnable()
 {
     // The earliest job none of whose keys is busy. A job that must wait keeps its keys
     // for itself against the later ones: those go after it in the order submitted.
+    if (m_paused)
+        return nullptr;
     QStringList blocked;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         CopyJob* job = *it;

@@ -74,6 +74,9 @@ public:
     void progressed() { m_jobDone.notify_all(); }
     // Frees the keys a finished job holds past its end (see CopyJob::neededAnswer).
     void release(CopyJob& job);
+    // No job begins until resume(); those that run go on.
+    void pause();
+    void resume();
     // Withdraws every job that has not begun; those that run go on.
     void withdraw();
     // Cancels the running jobs through their flag.
@@ -100,5 +103,6 @@ private:
     std::vector<CopyJob*> m_holding; // finished, keys still busy
     QHash<QString, int> m_busyKeys;
     bool m_closing = false;
+    bool m_paused = false;
     std::vector<std::thread> m_threads;
 };

@@ -286,6 +286,7 @@ private:
     std::optional<platform::CopyResult> copyOnWorker(CopyJob& job, int worker);
     platform::CopyResult copyOnCaller(CopyJob& job);
     void account(const platform::CopyResult& r, const QString& source);
+    void waitUntilIdle();
     void stopAt(int i);
     void finishLeftovers();
 
@@ -431,6 +432,14 @@ void TransferRun::consume(CopyJob& job, int& i)
         if (answer)
             r = copyOnCaller(job);
     }
+    if (r.status == CopyStatus::NoSpace && m_workers) {
+        // The files copied beside it may have taken the space that one after the other
+        // would have had free: once none runs, it is tried again here.
+        m_workers->pause();
+        waitUntilIdle();
+        r = copyOnCaller(job);
+        m_workers->resume();
+    }
     if (m_workers)
         m_workers->release(job);
     m_jobs.erase(source); // job is gone from here on
@@ -527,6 +536,23 @@ platform::CopyResult TransferRun::copyOnCaller(CopyJob& job)
     return copy(job, m_folders, options);
 }
 
+void TransferRun::waitUntilIdle()
+{
+    // Meanwhile the progress shown is that of a file still running; when fileProgress
+    // says stop, every running file is cancelled.
+    CopyJob* running = nullptr;
+    qint64 reported = -1;
+    while (!m_workers->waitIdle(ProgressInterval, running)) {
+        const qint64 total = running->total.load();
+        const qint64 done = running->done.load();
+        if (total > 0 && done != reported) {
+            reported = done;
+            if (!m_hooks.fileProgress(done, total))
+                m_workers->cancel();
+        }
+    }
+}
+
 void TransferRun::stopAt(int i)
 {
     m_result.aborted = true;
@@ -534,17 +560,7 @@ void TransferRun::stopAt(int i)
     // flag goes up, unless fileProgress cancels it meanwhile.
     if (m_workers) {
         m_workers->withdraw();
-        CopyJob* running = nullptr;
-        qint64 reported = -1;
-        while (!m_workers->waitIdle(ProgressInterval, running)) {
-            const qint64 total = running->total.load();
-            const qint64 done = running->done.load();
-            if (total > 0 && done != reported) {
-                reported = done;
-                if (!m_hooks.fileProgress(done, total))
-                    m_workers->cancel();
-            }
-        }
+        waitUntilIdle();
     }
     // The lines from here on: those whose copy came through are taken as ever, the
     // rest were not tried. A copy that waited for the answer about the trash did

@@ -1,5 +1,6 @@
 #include "core/collectionlist.h"
 #include "core/transferengine.h"
+#include "platform/filecopy.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,27 +26,66 @@ struct stat statOf(const QByteArray& path)
     return st;
 }
 
-// Records what the engine reports and lets a test act between two files.
+// Records what the engine reports and lets a test act between two files. Every hook
+// notes whether it ran on another thread than the one that made the hooks.
 struct Hooks : TransferHooks
 {
-    bool aborted() override { return abortFlag; }
+    bool aborted() override
+    {
+        checkThread();
+        return abortFlag;
+    }
+    bool fileProgress(qint64 done, qint64 total) override
+    {
+        checkThread();
+        return !onProgress || onProgress(done, total);
+    }
     void afterFile() override
     {
+        checkThread();
         ++files;
         if (onAfterFile)
             onAfterFile(files);
     }
-    void lineRemoved(int linesLeft) override { left.append(linesLeft); }
+    void lineRemoved(int linesLeft) override
+    {
+        checkThread();
+        left.append(linesLeft);
+    }
     void lineFailed(const QString& line, const QString& reason) override
     {
+        checkThread();
         failed.append(line + QStringLiteral(": ") + reason);
     }
+    bool replaceWithoutTrash(const QString& line) override
+    {
+        checkThread();
+        asked.append(line);
+        return withoutTrash;
+    }
+    void checkThread() { offThread = offThread || std::this_thread::get_id() != owner; }
 
     bool abortFlag = false;
     QStringList failed;
     int files = 0;
     QList<int> left;
     std::function<void(int)> onAfterFile;
+    std::function<bool(qint64, qint64)> onProgress;
+    bool withoutTrash = false;
+    QStringList asked;
+    bool offThread = false;
+    const std::thread::id owner = std::this_thread::get_id();
+};
+
+// Copies use named temporaries, as on file systems without unnamed files, for as
+// long as this lives: a temporary left behind then shows in the folder.
+class NamedTemporaries
+{
+public:
+    NamedTemporaries() { platform::setUnnamedCopies(false); }
+    ~NamedTemporaries() { platform::setUnnamedCopies(true); }
+    NamedTemporaries(const NamedTemporaries&) = delete;
+    NamedTemporaries& operator=(const NamedTemporaries&) = delete;
 };
 
 class TransferFixture : public ::testing::Test
@@ -733,6 +774,171 @@ TEST_P(Transfer, ThreeCamerasFlat)
     EXPECT_EQ(r.transferred, 0);
     EXPECT_TRUE(fixture::names(src + "cam3").isEmpty());
     EXPECT_EQ(fixture::names(dst).size(), 12);
+}
+
+// Nine cameras' "IMG.jpg" with other files between them, the first camera's large so
+// that it is still being copied when the others could start, and a file named
+// "IMG (3).jpg" of its own after the second camera: numbered names come out as one
+// file after the other would give them, whatever finishes first.
+TEST_P(Transfer, NumberedNamesFollowTheListOrder)
+{
+    CollectionList list;
+    for (int camera = 1; camera <= 9; ++camera) {
+        const QByteArray n = QByteArray::number(camera);
+        list.appendBatch({source("cam" + n + "/IMG.jpg",
+                                 camera == 1 ? QByteArray(20 << 20, 'x') : "camera " + n),
+                          source("cam" + n + "/other" + n + ".txt", "other " + n)});
+        if (camera == 2)
+            list.appendBatch({source("own/IMG (3).jpg", "own")});
+    }
+    TransferOptions options;
+    options.renameSameNames = true;
+    Hooks hooks;
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.transferred, 19);
+    EXPECT_EQ(r.renamed, 8);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_FALSE(hooks.offThread);
+    EXPECT_EQ(fixture::readFile(dst + "IMG.jpg"), QByteArray(20 << 20, 'x'));
+    EXPECT_EQ(fixture::readFile(dst + "IMG (2).jpg"), "camera 2");
+    EXPECT_EQ(fixture::readFile(dst + "IMG (3).jpg"), "own");
+    for (int camera = 3; camera <= 9; ++camera)
+        EXPECT_EQ(fixture::readFile(dst + "IMG (" + QByteArray::number(camera + 1) + ").jpg"),
+                  "camera " + QByteArray::number(camera));
+}
+
+// The run stopped after four results, among files large enough to be in the middle of
+// their copy then: every line stays listed exactly when its file is not at the target,
+// left counts those that were not tried (of the lines asked for), and nothing is left
+// half-written. When the running files are told to stop as well (fileProgress says no
+// once the flag is up, as a second Ctrl+C does), they fail and leave nothing.
+TEST_P(Transfer, AbortLeavesTheUntriedLinesAndNothingHalfWritten)
+{
+    const NamedTemporaries named;
+    for (const bool onlySome : {false, true}) {
+        for (const bool stopRunning : {false, true}) {
+            SCOPED_TRACE(std::string(onlySome ? "every other line" : "all lines") +
+                         (stopRunning ? ", running files stopped" : ""));
+            fixture::removeTree(dst.chopped(1));
+            fixture::makeDir(dst.chopped(1));
+            CollectionList list;
+            QStringList lines;
+            for (int i = 0; i < 24; ++i) {
+                const QByteArray n = QByteArray::number(i);
+                lines.append(source("f" + n, QByteArray(i % 3 == 0 ? (2 << 20) + i : 10 + i,
+                                                        char('a' + i))));
+            }
+            list.appendBatch(lines);
+            TransferOptions options;
+            if (onlySome)
+                for (int i = 0; i < lines.size(); i += 2)
+                    options.onlyLines.insert(lines[i]);
+            Hooks hooks;
+            hooks.onAfterFile = [&](int files) { hooks.abortFlag = hooks.abortFlag || files == 4; };
+            hooks.onProgress = [&](qint64, qint64) { return !(stopRunning && hooks.abortFlag); };
+            const TransferResult r = run(list, dst, options, hooks);
+
+            EXPECT_TRUE(r.aborted);
+            EXPECT_FALSE(hooks.offThread);
+            int there = 0, stillListed = 0, untried = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                const QByteArray name = "f" + QByteArray::number(i);
+                const bool arrived = fixture::exists(dst + name);
+                EXPECT_EQ(list.contains(lines[i]), !arrived) << name.constData();
+                if (arrived)
+                    EXPECT_EQ(fixture::readFile(dst + name), fixture::readFile(src + name));
+                there += arrived;
+                const bool asked = !onlySome || i % 2 == 0;
+                stillListed += asked && !arrived;
+                untried += asked && !arrived &&
+                           !hooks.failed.contains(lines[i] + QStringLiteral(": Abgebrochen"));
+            }
+            EXPECT_EQ(list.lines(), [&] {
+                QStringList left;
+                for (const QString& line : lines)
+                    if (list.contains(line))
+                        left.append(line);
+                return left;
+            }());
+            EXPECT_EQ(fixture::names(dst.chopped(1)).size(), there); // no temporary
+            EXPECT_EQ(r.transferred, there);
+            EXPECT_GE(r.transferred, 4 - r.failed);
+            EXPECT_EQ(r.failed, hooks.failed.size());
+            EXPECT_EQ(r.failed + r.left, stillListed);
+            EXPECT_EQ(r.left, untried);
+            if (!stopRunning)
+                EXPECT_EQ(r.failed, 0);
+        }
+    }
+}
+
+// A large file whose progress says stop: it fails, stays listed and leaves nothing at
+// the target, while the files around it go through; the progress comes from the file
+// in turn, on the calling thread. The source lies on another file system, so that the
+// copy goes in chunks of 1 MiB, each reported.
+TEST_P(Transfer, CancelInsideALargeFileLeavesNothing)
+{
+    Tmpfs fs(tmp / "mnt", "80m");
+    REQUIRE_TMPFS(fs);
+    const NamedTemporaries named;
+    const QByteArray big = tmp / "mnt/big";
+    fixture::writeFile(big, QByteArray(64 << 20, 'b'));
+    CollectionList list;
+    list.appendBatch({source("a", "a"), q(big), source("b", "b"), source("c", "c")});
+    Hooks hooks;
+    qint64 seen = 0;
+    hooks.onProgress = [&](qint64 done, qint64 total) {
+        seen = std::max(seen, total);
+        return total < (64 << 20) || done < (2 << 20);
+    };
+    const TransferResult r = run(list, dst, {}, hooks);
+    EXPECT_EQ(seen, 64 << 20);
+    EXPECT_EQ(r.transferred, 3);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(list.lines(), QStringList{q(big)});
+    EXPECT_EQ(hooks.failed, QStringList{q(big) + QStringLiteral(": Abgebrochen")});
+    EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"a", "b", "c"}));
+    EXPECT_FALSE(hooks.offThread);
+}
+
+// No trash can be made at the target: whether files may be replaced for good is asked
+// once, on the calling thread, for the first line that needs it; with yes every file
+// there is replaced, with no each such line fails and stays, and the file there is
+// kept. Lines that replace nothing go through either way.
+TEST_P(Transfer, WithoutATrashTheQuestionComesOnce)
+{
+    // A file where the home trash would be: no trash on this file system.
+    fixture::makeDir(tmp / "data");
+    fixture::writeFile(tmp / "data/Trash", "not a folder");
+    const fixture::EnvVar dataHome("XDG_DATA_HOME", tmp / "data");
+    for (const bool agree : {true, false}) {
+        SCOPED_TRACE(agree ? "yes" : "no");
+        fixture::removeTree(dst.chopped(1));
+        fixture::makeDir(dst.chopped(1));
+        CollectionList list;
+        QStringList replacing;
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            list.appendBatch({source("fresh" + n, "fresh")});
+            if (i % 2 == 0) {
+                fixture::writeFile(dst + "f" + n, "old");
+                replacing.append(source("f" + n, "new " + n));
+                list.appendBatch({replacing.last()});
+            }
+        }
+        Hooks hooks;
+        hooks.withoutTrash = agree;
+        const TransferResult r = run(list, dst, {}, hooks);
+        EXPECT_EQ(hooks.asked, QStringList{replacing.first()});
+        EXPECT_FALSE(hooks.offThread);
+        EXPECT_EQ(r.transferred, agree ? 12 : 8);
+        EXPECT_EQ(r.failed, agree ? 0 : 4);
+        EXPECT_EQ(list.lines(), agree ? QStringList() : replacing);
+        for (int i = 0; i < 8; i += 2)
+            EXPECT_EQ(fixture::readFile(dst + "f" + QByteArray::number(i)),
+                      agree ? "new " + QByteArray::number(i) : QByteArray("old"));
+        EXPECT_EQ(fixture::names(dst.chopped(1)).size(), 12);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Transfer, ::testing::Values(1, 4),
