@@ -1,6 +1,7 @@
 #include "copyworkers.h"
 
 #include <algorithm>
+#include <utility>
 
 CopyWorkers::CopyWorkers(int threads, Run run) : m_run(std::move(run))
 {
@@ -51,10 +52,9 @@ bool CopyWorkers::waitFor(CopyJob& job, std::chrono::milliseconds timeout, qint6
         bool released = false;
         for (size_t i = 0; i < m_holding.size();) {
             CopyJob* holder = m_holding[i];
-            const bool blocks = std::any_of(holder->keys.cbegin(), holder->keys.cend(),
-                                            [&job](const QString& key) {
-                                                return job.keys.contains(key);
-                                            });
+            const bool blocks =
+                std::any_of(holder->keys.cbegin(), holder->keys.cend(),
+                            [&job](const QString& key) { return job.keys.contains(key); });
             if (blocks) {
                 releaseLocked(*holder);
                 released = true;
@@ -65,8 +65,16 @@ bool CopyWorkers::waitFor(CopyJob& job, std::chrono::milliseconds timeout, qint6
         if (released)
             m_workAvailable.notify_all();
     }
-    m_jobDone.wait_for(lock, timeout, [&] { return over() || job.done.load() != seenDone; });
+    m_jobDone.wait_for(lock, timeout, [&] {
+        return over() || job.done.load() != seenDone || !m_completed.empty();
+    });
     return over();
+}
+
+std::vector<CopyJob*> CopyWorkers::takeCompleted()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return std::exchange(m_completed, {});
 }
 
 void CopyWorkers::release(CopyJob& job)
@@ -149,6 +157,8 @@ void CopyWorkers::work(int worker)
         if (result) {
             job->result = *result;
             job->state = CopyJob::State::Finished;
+            if (job->result.ok())
+                m_completed.push_back(job);
             if (job->neededAnswer) {
                 setBusy(*job, +1);
                 m_holding.push_back(job);
@@ -171,9 +181,10 @@ CopyJob* CopyWorkers::takeRunnable()
     QStringList blocked;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         CopyJob* job = *it;
-        const bool waits =
-            busy(*job) || std::any_of(job->keys.cbegin(), job->keys.cend(),
-                                      [&blocked](const QString& key) { return blocked.contains(key); });
+        const bool waits = busy(*job) || std::any_of(job->keys.cbegin(), job->keys.cend(),
+                                                     [&blocked](const QString& key) {
+                                                         return blocked.contains(key);
+                                                     });
         if (!waits) {
             m_queue.erase(it);
             return job;

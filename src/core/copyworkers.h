@@ -23,7 +23,7 @@ struct CopyJob
 {
     enum class State
     {
-        Queued,    // submitted, not begun
+        Queued, // submitted, not begun
         Running,
         Finished,  // result holds what the copy did
         Withdrawn, // never begun: the run was stopped first
@@ -46,6 +46,8 @@ struct CopyJob
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{0};
     std::atomic<bool> cancel{false};
+    // The engine's own: the file is in the journal already.
+    bool recorded = false;
 };
 
 // A fixed number of threads that run copy jobs in the order they were submitted, each
@@ -67,11 +69,14 @@ public:
     // Queues job behind the jobs submitted before. It must live until it is finished or
     // withdrawn and released.
     void submit(CopyJob* job);
-    // Waits up to timeout for job to be finished or withdrawn, or to have copied more
-    // than seenDone bytes; true when it is over.
+    // Waits up to timeout for job to be finished or withdrawn, to have copied more than
+    // seenDone bytes, or for any job to have come through (see takeCompleted); true when
+    // job is over.
     bool waitFor(CopyJob& job, std::chrono::milliseconds timeout, qint64 seenDone);
     // Wakes waitFor: a job has copied more (called from run's progress).
     void progressed() { m_jobDone.notify_all(); }
+    // The jobs whose file came through since the last call, in the order they did.
+    std::vector<CopyJob*> takeCompleted();
     // Frees the keys a finished job holds past its end (see CopyJob::neededAnswer).
     void release(CopyJob& job);
     // No job begins until resume(); those that run go on.
@@ -100,6 +105,7 @@ private:
     std::condition_variable m_jobDone;
     std::deque<CopyJob*> m_queue;
     std::vector<CopyJob*> m_running;
+    std::vector<CopyJob*> m_completed;
     std::vector<CopyJob*> m_holding; // finished, keys still busy
     QHash<QString, int> m_busyKeys;
     bool m_closing = false;

@@ -14,9 +14,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
-#include <sys/stat.h>
 
 namespace {
 
@@ -243,7 +243,7 @@ class TransferRun
 {
 public:
     TransferRun(CollectionList& list, const QString& target, const TransferOptions& options,
-                 TransferHooks& hooks)
+                TransferHooks& hooks)
         : m_list(list), m_target(withSlash(target)), m_options(options), m_hooks(hooks),
           m_folders(m_target)
     {
@@ -285,7 +285,8 @@ private:
                               const platform::CopyOptions& options);
     std::optional<platform::CopyResult> copyOnWorker(CopyJob& job, int worker);
     platform::CopyResult copyOnCaller(CopyJob& job);
-    void account(const platform::CopyResult& r, const QString& source);
+    void account(const platform::CopyResult& r, const QString& source, bool recorded);
+    void recordCompleted();
     void waitUntilIdle();
     void stopAt(int i);
     void finishLeftovers();
@@ -352,10 +353,9 @@ TransferResult TransferRun::run()
         consume(job, i);
     }
     finishLeftovers();
-    m_result.statusText = QString::number(m_result.transferred) + QStringLiteral(" Dateien in ") +
-                          m_target +
-                          (m_options.copy ? QStringLiteral(" kopiert")
-                                          : QStringLiteral(" verschoben"));
+    m_result.statusText =
+        QString::number(m_result.transferred) + QStringLiteral(" Dateien in ") + m_target +
+        (m_options.copy ? QStringLiteral(" kopiert") : QStringLiteral(" verschoben"));
     if (m_result.renamed > 0)
         m_result.statusText += QStringLiteral(", davon %1 umbenannt").arg(m_result.renamed);
     if (m_result.identical > 0)
@@ -371,8 +371,7 @@ CopyJob& TransferRun::jobFor(const QString& source)
     job->source = source;
     job->bytes = platform::encodeName(source);
     if (m_workers) {
-        job->keys.append(
-            targetKey(source, m_options.keepStructure, m_options.renameSameNames));
+        job->keys.append(targetKey(source, m_options.keepStructure, m_options.renameSameNames));
         // A move, and lifting read-only, change the source itself: two lines that reach
         // one file (a link and its file) go one after the other.
         platform::FileInfo info;
@@ -401,6 +400,7 @@ void TransferRun::await(CopyJob& job)
     // every 50 ms), and may be cancelled there.
     qint64 reported = 0;
     while (!m_workers->waitFor(job, ProgressInterval, reported)) {
+        recordCompleted();
         const qint64 total = job.total.load();
         const qint64 done = job.done.load();
         if (total > 0 && done != reported) {
@@ -411,8 +411,23 @@ void TransferRun::await(CopyJob& job)
     }
 }
 
+void TransferRun::recordCompleted()
+{
+    // Into the journal as soon as a file is in place, whichever line is in turn, so that
+    // an undo after a killed run finds every file the workers placed.
+    if (!m_workers)
+        return;
+    for (CopyJob* job : m_workers->takeCompleted()) {
+        if (!job->recorded && m_options.journal)
+            recordInJournal(*m_options.journal, job->result, m_options.copy, job->source, m_target,
+                            m_options.keepStructure);
+        job->recorded = true;
+    }
+}
+
 void TransferRun::consume(CopyJob& job, int& i)
 {
+    recordCompleted();
     const QString source = job.source;
     platform::CopyResult r = job.result;
     if (job.neededAnswer && r.status == CopyStatus::NoTrash) {
@@ -429,8 +444,10 @@ void TransferRun::consume(CopyJob& job, int& i)
             }
             answer = *m_withoutTrash;
         }
-        if (answer)
+        if (answer) {
             r = copyOnCaller(job);
+            job.recorded = false;
+        }
     }
     if (r.status == CopyStatus::NoSpace && m_workers) {
         // The files copied beside it may have taken the space that one after the other
@@ -438,14 +455,16 @@ void TransferRun::consume(CopyJob& job, int& i)
         m_workers->pause();
         waitUntilIdle();
         r = copyOnCaller(job);
+        job.recorded = false;
         m_workers->resume();
     }
     if (m_workers)
         m_workers->release(job);
+    const bool recorded = job.recorded;
     m_jobs.erase(source); // job is gone from here on
 
     if (r.ok()) {
-        account(r, source);
+        account(r, source, recorded);
         m_list.removeLine(i);
         if (m_next > i)
             --m_next;
@@ -461,9 +480,9 @@ void TransferRun::consume(CopyJob& job, int& i)
     m_hooks.afterFile();
 }
 
-void TransferRun::account(const platform::CopyResult& r, const QString& source)
+void TransferRun::account(const platform::CopyResult& r, const QString& source, bool recorded)
 {
-    if (m_options.journal)
+    if (m_options.journal && !recorded)
         recordInJournal(*m_options.journal, r, m_options.copy, source, m_target,
                         m_options.keepStructure);
     if (r.identical)
@@ -543,6 +562,7 @@ void TransferRun::waitUntilIdle()
     CopyJob* running = nullptr;
     qint64 reported = -1;
     while (!m_workers->waitIdle(ProgressInterval, running)) {
+        recordCompleted();
         const qint64 total = running->total.load();
         const qint64 done = running->done.load();
         if (total > 0 && done != reported) {
@@ -561,6 +581,7 @@ void TransferRun::stopAt(int i)
     if (m_workers) {
         m_workers->withdraw();
         waitUntilIdle();
+        recordCompleted();
     }
     // The lines from here on: those whose copy came through are taken as ever, the
     // rest were not tried. A copy that waited for the answer about the trash did
@@ -591,8 +612,10 @@ void TransferRun::finishLeftovers()
     // Jobs whose lines the hooks took out of the list (or moved before the current one)
     // while they ran: what is still running is cancelled; a file that came through is
     // at the target and counts, and goes into the journal, so that undo finds it.
-    if (m_workers)
+    if (m_workers) {
         m_workers->stop();
+        recordCompleted();
+    }
     while (!m_jobs.empty()) {
         CopyJob& job = *m_jobs.begin()->second;
         const QString source = job.source;
@@ -607,7 +630,7 @@ void TransferRun::finishLeftovers()
             continue;
         }
         if (done)
-            account(job.result, source);
+            account(job.result, source, job.recorded);
         m_jobs.erase(m_jobs.begin());
     }
 }

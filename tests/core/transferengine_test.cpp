@@ -236,7 +236,8 @@ TEST_P(Transfer, FailuresKeepTheLineAndTouchNothing)
              fixture::writeFile(t.dst + "f.txt", "old");
              return t.source("f.txt", "new");
          },
-         "Datei existiert bereits", {.noOverwrite = true}},
+         "Datei existiert bereits",
+         {.noOverwrite = true}},
         {"read-only target",
          [](TransferFixture& t) {
              fixture::writeFile(t.dst + "f.txt", "old");
@@ -257,8 +258,11 @@ TEST_P(Transfer, FailuresKeepTheLineAndTouchNothing)
              return s;
          },
          "Quelle und Ziel sind dieselbe Datei"},
-        {"same file", [](TransferFixture& t) { return t.source("f.txt", "new"); },
-         "Quelle und Ziel sind dieselbe Datei", {}, true},
+        {"same file",
+         [](TransferFixture& t) { return t.source("f.txt", "new"); },
+         "Quelle und Ziel sind dieselbe Datei",
+         {},
+         true},
         // Without this, a file name holding a line break, piped to the command line,
         // named a file of the current directory.
         {"relative line",
@@ -306,7 +310,8 @@ TEST_P(Transfer, FailuresKeepTheLineAndTouchNothing)
             EXPECT_EQ(r.failed, 1);
             EXPECT_EQ(r.statusText, status(0, target, copy));
             EXPECT_EQ(list.lines(), QStringList{line});
-            EXPECT_EQ(hooks.failed, QStringList{line + QStringLiteral(": ") + QString::fromUtf8(c.reason)});
+            EXPECT_EQ(hooks.failed,
+                      QStringList{line + QStringLiteral(": ") + QString::fromUtf8(c.reason)});
             EXPECT_EQ(hooks.files, 1);
             EXPECT_TRUE(hooks.left.isEmpty());
             EXPECT_EQ(fixture::names(dst.chopped(1)), before); // no partial or temporary file
@@ -422,53 +427,52 @@ TEST_P(Transfer, DiskFullMidCopy)
     }
 }
 
-
 // A source that cannot be read fails; a moved file whose source cannot be deleted is
 // not counted as moved: the line stays and so does the source.
 TEST(TransferAsUser, UnreadableAndUndeletableSources)
 {
-  for (const int jobs : {1, 4}) {
-    SCOPED_TRACE("jobs " + std::to_string(jobs));
-    char templ[] = "/tmp/tobrin-user.XXXXXX";
-    ASSERT_TRUE(::mkdtemp(templ));
-    const QByteArray base = QByteArray(templ) + "/";
-    ::chmod(templ, 0755);
-    {
-        fixture::makeDir(base + "src");
-        fixture::makeDir(base + "dst");
-        fixture::writeFile(base + "src/secret.txt", "secret");
-        fixture::writeFile(base + "src/stuck.txt", "stuck");
-        ::chmod((base + "src/secret.txt").constData(), 0);
-        ::chmod((base + "dst").constData(), 0777);
-        Tmpfs fs(base + "other", "1m"); // another file system: the move copies, then deletes
-        ::chmod((base + "other").constData(), 0777);
-        ::chmod((base + "src").constData(), 0555);
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        char templ[] = "/tmp/tobrin-user.XXXXXX";
+        ASSERT_TRUE(::mkdtemp(templ));
+        const QByteArray base = QByteArray(templ) + "/";
+        ::chmod(templ, 0755);
+        {
+            fixture::makeDir(base + "src");
+            fixture::makeDir(base + "dst");
+            fixture::writeFile(base + "src/secret.txt", "secret");
+            fixture::writeFile(base + "src/stuck.txt", "stuck");
+            ::chmod((base + "src/secret.txt").constData(), 0);
+            ::chmod((base + "dst").constData(), 0777);
+            Tmpfs fs(base + "other", "1m"); // another file system: the move copies, then deletes
+            ::chmod((base + "other").constData(), 0777);
+            ::chmod((base + "src").constData(), 0555);
 
-        auto transfer = [&](const QByteArray& name, const QByteArray& target, bool copy) {
-            return fixture::asUnprivileged([&] {
-                CollectionList list;
-                list.appendBatch({q(base + "src/" + name)});
-                TransferOptions options;
-                options.copy = copy;
-                options.jobs = jobs;
-                Hooks hooks;
-                const TransferResult r = Uebertragen(list, q(target), options, hooks);
-                return r.transferred * 10 + list.count();
-            });
-        };
-        // Result: 10 * transferred + lines left.
-        EXPECT_EQ(transfer("secret.txt", base + "dst/", true), 1);
-        EXPECT_EQ(fixture::names(base + "dst"), QList<QByteArray>{});
-        // Copied across, but the source cannot go: the copy is taken back.
-        EXPECT_EQ(transfer("stuck.txt", base + "other/", false), 1);
-        EXPECT_EQ(fixture::names(base + "other"), QList<QByteArray>{});
-        EXPECT_EQ(transfer("stuck.txt", base + "dst/", false), 1);
-        ::chmod((base + "src").constData(), 0755);
-        EXPECT_EQ(fixture::readFile(base + "src/stuck.txt"), "stuck");
-        EXPECT_FALSE(fixture::exists(base + "dst/stuck.txt"));
+            auto transfer = [&](const QByteArray& name, const QByteArray& target, bool copy) {
+                return fixture::asUnprivileged([&] {
+                    CollectionList list;
+                    list.appendBatch({q(base + "src/" + name)});
+                    TransferOptions options;
+                    options.copy = copy;
+                    options.jobs = jobs;
+                    Hooks hooks;
+                    const TransferResult r = Uebertragen(list, q(target), options, hooks);
+                    return r.transferred * 10 + list.count();
+                });
+            };
+            // Result: 10 * transferred + lines left.
+            EXPECT_EQ(transfer("secret.txt", base + "dst/", true), 1);
+            EXPECT_EQ(fixture::names(base + "dst"), QList<QByteArray>{});
+            // Copied across, but the source cannot go: the copy is taken back.
+            EXPECT_EQ(transfer("stuck.txt", base + "other/", false), 1);
+            EXPECT_EQ(fixture::names(base + "other"), QList<QByteArray>{});
+            EXPECT_EQ(transfer("stuck.txt", base + "dst/", false), 1);
+            ::chmod((base + "src").constData(), 0755);
+            EXPECT_EQ(fixture::readFile(base + "src/stuck.txt"), "stuck");
+            EXPECT_FALSE(fixture::exists(base + "dst/stuck.txt"));
+        }
+        fixture::removeTree(base.chopped(1));
     }
-    fixture::removeTree(base.chopped(1));
-  }
 }
 
 // Keep structure: the source's path below the root is rebuilt below the target. Lines
@@ -482,11 +486,16 @@ TEST_P(Transfer, KeepStructurePaths)
         const char* line;
         bool transferable;
     } lines[] = {
-        {"/home/anna/Fotos/a.jpg", true}, {"/home/anna/.config/x", true},
-        {"/a/..b/c...", true},            {"//srv/share/f", false},
-        {"/srv/./f", false},              {"/a/../../../etc/passwd", false},
-        {"/a/b/..", false},               {"/a/b/", false},
-        {"a/b", false},                   {"", false},
+        {"/home/anna/Fotos/a.jpg", true},
+        {"/home/anna/.config/x", true},
+        {"/a/..b/c...", true},
+        {"//srv/share/f", false},
+        {"/srv/./f", false},
+        {"/a/../../../etc/passwd", false},
+        {"/a/b/..", false},
+        {"/a/b/", false},
+        {"a/b", false},
+        {"", false},
         {"/", false},
     };
     for (const auto& l : lines)
@@ -711,14 +720,13 @@ TEST_P(Transfer, ThreeCamerasFlat)
     QStringList all;
     for (int camera = 1; camera <= 3; ++camera)
         for (int i = 1; i <= 4; ++i)
-            all.append(source("cam" + QByteArray::number(camera) + "/IMG_000" +
-                                  QByteArray::number(i) + ".jpg",
-                              "camera " + QByteArray::number(camera) + " picture " +
-                                  QByteArray::number(i)));
+            all.append(source(
+                "cam" + QByteArray::number(camera) + "/IMG_000" + QByteArray::number(i) + ".jpg",
+                "camera " + QByteArray::number(camera) + " picture " + QByteArray::number(i)));
     const auto picture = [&](int camera, int i) {
-        return fixture::readFile(dst + "IMG_000" + QByteArray::number(i) +
-                                 (camera == 1 ? QByteArray() : " (" + QByteArray::number(camera) + ")") +
-                                 ".jpg");
+        return fixture::readFile(
+            dst + "IMG_000" + QByteArray::number(i) +
+            (camera == 1 ? QByteArray() : " (" + QByteArray::number(camera) + ")") + ".jpg");
     };
 
     CollectionList list;
@@ -738,8 +746,8 @@ TEST_P(Transfer, ThreeCamerasFlat)
     EXPECT_TRUE(list.isEmpty());
     for (int camera = 1; camera <= 3; ++camera)
         for (int i = 1; i <= 4; ++i)
-            EXPECT_EQ(picture(camera, i), "camera " + QByteArray::number(camera) + " picture " +
-                                              QByteArray::number(i));
+            EXPECT_EQ(picture(camera, i),
+                      "camera " + QByteArray::number(camera) + " picture " + QByteArray::number(i));
 
     // Again, numbered: everything is there.
     list.appendBatch(all);
@@ -761,9 +769,9 @@ TEST_P(Transfer, ThreeCamerasFlat)
         EXPECT_EQ(picture(1, i), "camera 2 picture " + QByteArray::number(i));
         EXPECT_EQ(fixture::readFile(trash + "files/" + name),
                   "camera 1 picture " + QByteArray::number(i));
-        EXPECT_TRUE(fixture::readFile(trash + "info/" + name + ".trashinfo")
-                        .startsWith("[Trash Info]\nPath=" + (dst + name).toPercentEncoding("/") +
-                                    "\n"));
+        EXPECT_TRUE(
+            fixture::readFile(trash + "info/" + name + ".trashinfo")
+                .startsWith("[Trash Info]\nPath=" + (dst + name).toPercentEncoding("/") + "\n"));
     }
 
     // The third camera moved, numbered: its pictures are there as "(3)" already.
@@ -825,8 +833,8 @@ TEST_P(Transfer, AbortLeavesTheUntriedLinesAndNothingHalfWritten)
             QStringList lines;
             for (int i = 0; i < 24; ++i) {
                 const QByteArray n = QByteArray::number(i);
-                lines.append(source("f" + n, QByteArray(i % 3 == 0 ? (2 << 20) + i : 10 + i,
-                                                        char('a' + i))));
+                lines.append(source(
+                    "f" + n, QByteArray(i % 3 == 0 ? (2 << 20) + i : 10 + i, char('a' + i))));
             }
             list.appendBatch(lines);
             TransferOptions options;
