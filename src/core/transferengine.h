@@ -79,10 +79,10 @@ public:
 
 struct TransferResult
 {
-    int transferred = 0; // files written or moved (renamed ones included)
-    int identical = 0;   // lines done because the target held their bytes already
-    int renamed = 0;     // of transferred: under a numbered name
-    int failed = 0;      // lines that were tried and stay listed
+    int transferred = 0;  // files written or moved (renamed ones included)
+    int identical = 0;    // lines done because the target held their bytes already
+    int renamed = 0;      // of transferred: under a numbered name
+    int failed = 0;       // lines that were tried and stay listed
     // Of the failed lines, those that failed only because their name was taken at the
     // target: a run with renameSameNames would transfer them.
     QStringList sameNameFailed{};
@@ -139,9 +139,9 @@ QString transferTargetPath(const QString& source, const QString& target, bool ke
 // numbered name. A target that holds the source's bytes already makes the line done
 // without writing (a move removes its source after the comparison). A file that is
 // replaced goes to the trash of the target's volume; where there is none, the hooks
-// are asked once whether to replace for good, and otherwise such lines fail. A source that is a
-// symbolic link is transferred as the regular file it points to (a move then removes the link
-// only). A source that is not a regular file, or that changes while it is copied, fails. Every
+// are asked once whether to replace for good, and otherwise such lines fail. A source that is a symbolic link is
+// transferred as the regular file it points to (a move then removes the link only). A
+// source that is not a regular file, or that changes while it is copied, fails. Every
 // failed line stays listed and is reported through hooks.lineFailed.
 //
 // With options.jobs above 1, worker threads copy up to 4 × jobs lines ahead, while the

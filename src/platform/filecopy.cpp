@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -283,14 +283,16 @@ public:
         // rewinds, a watchdog starts), opening a pipe waits for a writer.
         struct stat st;
         if (::stat(p.constData(), &st) != 0)
-            return failure(
-                errno == ENOENT ? CopyStatus::SourceMissing : CopyStatus::SourceUnreadable, errno);
+            return failure(errno == ENOENT ? CopyStatus::SourceMissing
+                                           : CopyStatus::SourceUnreadable,
+                           errno);
         if (!S_ISREG(st.st_mode))
             return failure(CopyStatus::SourceUnreadable, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         m_fd.reset(::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (!m_fd)
-            return failure(
-                errno == ENOENT ? CopyStatus::SourceMissing : CopyStatus::SourceUnreadable, errno);
+            return failure(errno == ENOENT ? CopyStatus::SourceMissing
+                                           : CopyStatus::SourceUnreadable,
+                           errno);
         if (::fstat(m_fd.get(), &m_before) != 0)
             return failure(CopyStatus::SourceUnreadable, errno);
         if (m_before.st_dev != st.st_dev || m_before.st_ino != st.st_ino)
@@ -618,8 +620,8 @@ public:
             }
         }
         if (keepDisplaced || trash) {
-            if (::renameat2(m_dir, m_temp.constData(), m_dir, name.constData(), RENAME_EXCHANGE) ==
-                0) {
+            if (::renameat2(m_dir, m_temp.constData(), m_dir, name.constData(),
+                            RENAME_EXCHANGE) == 0) {
                 m_displaced = m_temp; // now holds the file that was there
                 forgetTemporary();
                 return trash ? trashDisplaced(*trash) : 0;
@@ -687,8 +689,9 @@ public:
             }
         }
         m_trash = nullptr;
-        if (!m_displaced.isEmpty() && ::renameat2(m_dir, m_displaced.constData(), m_dir,
-                                                  m_placed.constData(), RENAME_EXCHANGE) == 0) {
+        if (!m_displaced.isEmpty() &&
+            ::renameat2(m_dir, m_displaced.constData(), m_dir, m_placed.constData(),
+                        RENAME_EXCHANGE) == 0) {
             ::unlinkat(m_dir, m_displaced.constData(), 0);
             m_displaced.clear();
             return;
@@ -751,8 +754,8 @@ private:
     const int m_dir;
     QByteArray m_placed; // the name the copy was given
     UniqueFd m_fd;
-    QByteArray m_temp;            // the copy's current temporary name, if any
-    QByteArray m_displaced;       // the replaced file, kept until commit or rollback
+    QByteArray m_temp;      // the copy's current temporary name, if any
+    QByteArray m_displaced; // the replaced file, kept until commit or rollback
     TrashSlot* m_trash = nullptr; // holds the replaced file
     bool m_trashFailed = false;
     std::optional<PublishedTemporary> m_published;
@@ -1021,7 +1024,8 @@ QString copyStatusText(CopyStatus status, int error)
 
 TargetDirectory TargetDirectory::open(const QString& path)
 {
-    return TargetDirectory(::open(encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return TargetDirectory(
+        ::open(encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 TargetDirectory TargetDirectory::enter(const QByteArray& step) const
@@ -1074,8 +1078,8 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
         if (options.liftReadOnly && !(st.st_mode & S_IWUSR))
             (void)lifted.open(path, true);
         // Usually nothing is there yet: one call, and it never replaces anything.
-        if (::renameat2(AT_FDCWD, path.constData(), dir.fd(), name.constData(), RENAME_NOREPLACE) ==
-            0)
+        if (::renameat2(AT_FDCWD, path.constData(), dir.fd(), name.constData(),
+                        RENAME_NOREPLACE) == 0)
             return placed(st);
         int error = errno;
         if (error == EEXIST) {
@@ -1102,9 +1106,9 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
     PendingCopy pending(dir.fd());
     TrashSlot trash;
     struct stat written = {};
-    const CopyResult copied =
-        copyOpened(in, dir.fd(), name, options, isLink ? Purpose::Copy : Purpose::Move, pending,
-                   trash, written);
+    const CopyResult copied = copyOpened(in, dir.fd(), name, options,
+                                         isLink ? Purpose::Copy : Purpose::Move, pending, trash,
+                                         written);
     if (!copied.ok())
         return copied;
 

@@ -28,9 +28,9 @@ enum class CopyStatus
     TargetExists,       // and replacing was not allowed
     TargetReadOnly,     // an existing target without owner write permission
     TargetIsDirectory,
-    TargetTaken,      // the caller refused to replace the file that is there
-    TargetPathIsLink, // a folder on the way below the target is a symbolic link
-    NoTrash,          // the file there cannot go to the trash and may not go for good
+    TargetTaken,        // the caller refused to replace the file that is there
+    TargetPathIsLink,   // a folder on the way below the target is a symbolic link
+    NoTrash,            // the file there cannot go to the trash and may not go for good
     SameFile,
     NoSpace,
     TargetUnwritable, // directory missing or not writable, or a write failed
@@ -91,10 +91,10 @@ struct CopyOptions
 struct CopyResult
 {
     CopyStatus status = CopyStatus::Ok;
-    int error = 0;      // errno of the failing call, 0 where there was none
-    quint64 device = 0; // of the file now under the target name (when Ok)
+    int error = 0;       // errno of the failing call, 0 where there was none
+    quint64 device = 0;  // of the file now under the target name (when Ok)
     quint64 inode = 0;
-    qint64 size = 0; // and its size and modification time as written
+    qint64 size = 0;     // and its size and modification time as written
     qint64 mtimeNs = 0;
     // When Ok: the name the file got when the one asked for was taken (see
     // CopyOptions::renameTaken); empty when it got the name asked for.

@@ -19,8 +19,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -193,8 +193,7 @@ TEST_F(CommandLine, SearchPrintsThePathsAsBytes)
     // A folder that cannot be searched is an error here (the window stays silent).
     r = cli({"search", tmp / "missing", "*"});
     EXPECT_EQ(r.rc, 2);
-    EXPECT_EQ(r.err, "tobrin: " + tmp / "missing: " +
-                         platform::encodeName(platform::errorText(ENOENT)) + "\n");
+    EXPECT_EQ(r.err, "tobrin: " + tmp / "missing: " + platform::encodeName(platform::errorText(ENOENT)) + "\n");
     EXPECT_EQ(cli({"search", tmp / "src/x.txt", "*"}).rc, 2);
 }
 
@@ -224,8 +223,8 @@ TEST_F(CommandLine, TransferStatusExitCodeAndFailedList)
     EXPECT_EQ(r.out, "0 Dateien in " + t + " kopiert\n");
     EXPECT_EQ(fixture::readFile(failed), x + '\0' + missing + '\0' + raw + '\0');
     // Each failed line with its reason.
-    EXPECT_EQ(r.err, x + ": Datei existiert bereits\n" + missing + ": Quelldatei nicht gefunden\n" +
-                         raw + ": Datei existiert bereits\n");
+    EXPECT_EQ(r.err, x + ": Datei existiert bereits\n" + missing +
+                         ": Quelldatei nicht gefunden\n" + raw + ": Datei existiert bereits\n");
 
     // A move with keep structure and a relative target. A relative line fails and stays:
     // a name with a line break, piped without -0, must not name a file of the current
@@ -425,7 +424,8 @@ struct Program
     // Whether a signal is still waiting to be handled.
     bool pending(int signal) const
     {
-        const QByteArray status = fixture::readFile("/proc/" + QByteArray::number(pid) + "/status");
+        const QByteArray status =
+            fixture::readFile("/proc/" + QByteArray::number(pid) + "/status");
         for (const QByteArray& line : status.split('\n'))
             if (line.startsWith("ShdPnd:") || line.startsWith("SigPnd:"))
                 if (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (signal - 1)))
@@ -523,9 +523,8 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
     ASSERT_GT(pid, 0);
     EXPECT_EQ(waitFor(pid), 1);
     ::close(input);
-    EXPECT_TRUE(fixture::readFile(tmp / "err3")
-                    .startsWith("tobrin: Das Fenster lässt sich nicht "
-                                "laden: "))
+    EXPECT_TRUE(fixture::readFile(tmp / "err3").startsWith("tobrin: Das Fenster lässt sich nicht "
+                                                            "laden: "))
         << fixture::readFile(tmp / "err3").constData();
     // Its command line still works.
     pid = start(alone, {"--version"}, input, tmp / "err4");
@@ -572,8 +571,7 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
         } else {
             EXPECT_EQ(waitFor(pid), 1);
             const QByteArray err = fixture::readFile(errFile);
-            EXPECT_TRUE(
-                err.contains("gehört einem anderen Benutzer oder ist für alle beschreibbar"))
+            EXPECT_TRUE(err.contains("gehört einem anderen Benutzer oder ist für alle beschreibbar"))
                 << err.constData();
         }
         ::close(input);
@@ -787,8 +785,7 @@ TEST_F(CommandLine, TransferReadsAndWritesListFiles)
     EXPECT_EQ(fixture::readFile(t + "caf\xe9.txt"), "c");
     // The second file of that name stays, written as the window would.
     EXPECT_EQ(r.err, tmp / "src/b/caf\xe9.txt: Am Ziel liegt schon eine Datei aus dieser "
-                           "\xc3\x9c"
-                           "bertragung\n");
+                           "\xc3\x9c" "bertragung\n");
     EXPECT_EQ(fixture::readFile(failed), "\"" + tmp / "src/b/caf\\xe9.txt\"\n");
 
     // Fed back, the failed list names the same file.
