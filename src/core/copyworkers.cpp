@@ -159,7 +159,7 @@ void CopyWorkers::work(int worker)
             job->state = CopyJob::State::Finished;
             if (job->result.ok())
                 m_completed.push_back(job);
-            if (job->neededAnswer) {
+            if (job->retry) {
                 setBusy(*job, +1);
                 m_holding.push_back(job);
             }

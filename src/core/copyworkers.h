@@ -16,9 +16,9 @@
 #include <vector>
 
 // One line of a transfer on its way through the copy workers. The engine fills in what
-// the copy needs; a worker writes the rest. state, result and neededAnswer belong to
-// the workers while the job is queued or running, and to the engine once it is
-// finished or withdrawn (CopyWorkers::waitFor says which).
+// the copy needs; a worker writes the rest. Everything but the atomics belongs to the
+// workers while the job is queued or running, and to the engine once it is finished or
+// withdrawn (CopyWorkers::waitFor says which).
 struct CopyJob
 {
     enum class State
@@ -38,15 +38,18 @@ struct CopyJob
 
     State state = State::Queued;
     platform::CopyResult result{};
-    // The copy wanted to know whether a file may be replaced without a trash before the
-    // engine had asked; it was told no, so it did nothing. Its keys stay busy until the
-    // engine has asked and done the copy again (release()).
-    bool neededAnswer = false;
+    // Set by run when the engine may do the job again once it comes to its result: its
+    // keys then stay busy until release(), so that no later job of the same name comes
+    // between.
+    bool retry = false;
     // Progress of the running copy, and a request to cancel it.
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{0};
     std::atomic<bool> cancel{false};
-    // The engine's own: the file is in the journal already.
+    // Not looked at here: the copy wanted to know whether a file may be replaced without a
+    // trash before the calling thread had asked, was told no and did nothing; and the
+    // file is in the journal already.
+    bool neededAnswer = false;
     bool recorded = false;
 };
 
@@ -77,7 +80,8 @@ public:
     void progressed() { m_jobDone.notify_all(); }
     // The jobs whose file came through since the last call, in the order they did.
     std::vector<CopyJob*> takeCompleted();
-    // Frees the keys a finished job holds past its end (see CopyJob::neededAnswer).
+    // Frees the keys a finished job holds past its end (see CopyJob::retry). To be called
+    // before a job that may hold them is destroyed.
     void release(CopyJob& job);
     // No job begins until resume(); those that run go on.
     void pause();

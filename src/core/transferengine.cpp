@@ -288,6 +288,8 @@ private:
     void account(const platform::CopyResult& r, const QString& source, bool recorded);
     void recordCompleted();
     void waitUntilIdle();
+    // Drops the job of a line; a worker never touches it again.
+    void forget(const QString& source);
     void stopAt(int i);
     void finishLeftovers();
 
@@ -309,6 +311,8 @@ private:
     std::optional<bool> m_withoutTrash;
     // One large copy at a time among the workers.
     std::mutex m_largeFile;
+    // The run was stopped: results are taken as they are, nothing is copied again.
+    bool m_stopping = false;
 
     // The lines submitted and not taken yet, by line.
     std::unordered_map<QString, std::unique_ptr<CopyJob>> m_jobs;
@@ -430,7 +434,7 @@ void TransferRun::consume(CopyJob& job, int& i)
     recordCompleted();
     const QString source = job.source;
     platform::CopyResult r = job.result;
-    if (job.neededAnswer && r.status == CopyStatus::NoTrash) {
+    if (job.neededAnswer && r.status == CopyStatus::NoTrash && !m_stopping) {
         // The copy was told no for want of an answer and did nothing: now it is asked,
         // and with yes the line is copied again here.
         bool answer;
@@ -449,7 +453,7 @@ void TransferRun::consume(CopyJob& job, int& i)
             job.recorded = false;
         }
     }
-    if (r.status == CopyStatus::NoSpace && m_workers) {
+    if (r.status == CopyStatus::NoSpace && m_workers && !m_stopping) {
         // The files copied beside it may have taken the space that one after the other
         // would have had free: once none runs, it is tried again here.
         m_workers->pause();
@@ -458,10 +462,8 @@ void TransferRun::consume(CopyJob& job, int& i)
         job.recorded = false;
         m_workers->resume();
     }
-    if (m_workers)
-        m_workers->release(job);
     const bool recorded = job.recorded;
-    m_jobs.erase(source); // job is gone from here on
+    forget(source); // job is gone from here on
 
     if (r.ok()) {
         account(r, source, recorded);
@@ -537,7 +539,11 @@ std::optional<platform::CopyResult> TransferRun::copyOnWorker(CopyJob& job, int 
         if (job.cancel.load())
             return std::nullopt;
     }
-    return copy(job, *m_workerFolders[size_t(worker)], options);
+    const platform::CopyResult r = copy(job, *m_workerFolders[size_t(worker)], options);
+    // See consume(): these are done again on the calling thread.
+    job.retry =
+        (job.neededAnswer && r.status == CopyStatus::NoTrash) || r.status == CopyStatus::NoSpace;
+    return r;
 }
 
 platform::CopyResult TransferRun::copyOnCaller(CopyJob& job)
@@ -573,9 +579,20 @@ void TransferRun::waitUntilIdle()
     }
 }
 
+void TransferRun::forget(const QString& source)
+{
+    const auto it = m_jobs.find(source);
+    if (it == m_jobs.end())
+        return;
+    if (m_workers)
+        m_workers->release(*it->second);
+    m_jobs.erase(it);
+}
+
 void TransferRun::stopAt(int i)
 {
     m_result.aborted = true;
+    m_stopping = true;
     // Nothing more begins; what runs finishes, as the one file would that runs when the
     // flag goes up, unless fileProgress cancels it meanwhile.
     if (m_workers) {
@@ -598,8 +615,7 @@ void TransferRun::stopAt(int i)
             consume(*it->second, i);
             continue;
         }
-        if (it != m_jobs.end())
-            m_jobs.erase(it);
+        forget(source);
         ++m_result.left;
         ++i;
     }
@@ -612,6 +628,7 @@ void TransferRun::finishLeftovers()
     // Jobs whose lines the hooks took out of the list (or moved before the current one)
     // while they ran: what is still running is cancelled; a file that came through is
     // at the target and counts, and goes into the journal, so that undo finds it.
+    m_stopping = true;
     if (m_workers) {
         m_workers->stop();
         recordCompleted();
@@ -631,7 +648,7 @@ void TransferRun::finishLeftovers()
         }
         if (done)
             account(job.result, source, job.recorded);
-        m_jobs.erase(m_jobs.begin());
+        forget(source);
     }
 }
 
