@@ -1177,9 +1177,9 @@ int parallelCopies(const QString& target)
     }
     const unsigned cores = std::thread::hardware_concurrency();
     struct stat st;
-    if (cores < 2 || ::stat(path.constData(), &st) != 0 || rotates(st.st_dev))
+    if (cores < 4 || ::stat(path.constData(), &st) != 0 || rotates(st.st_dev))
         return 1;
-    return int(std::min(cores, 4u));
+    return int(std::min(cores / 2, 4u));
 }
 
 void installTemporaryCleanup()

@@ -128,11 +128,12 @@ CopyResult moveInto(const QByteArray& source, const TargetDirectory& dir, const 
 CopyStatus copyFile(const QString& source, const QString& target, const CopyOptions& options = {});
 
 // How many copies into the directory target pay off at once, by its file system and the
-// machine: on a network file system (NFS, SMB/CIFS, FUSE such as sshfs, 9p, Ceph)
-// every file costs round trips, so 8 run at once whatever the cores; on a rotating
-// disk one at a time, as heads that jump between files only slow each other; on other
-// local storage (flash, memory, or where the device cannot be told) one per core, at
-// most 4. 1 on a single core and where target cannot be looked at.
+// machine. On a network file system (NFS, SMB/CIFS, FUSE such as sshfs, 9p, Ceph) each
+// file waits for round trips, not for the processor: 8. On local storage a small file
+// costs system calls, that is processor time, so copies beside each other gain only
+// where cores are to spare: half the cores, at most 4 (1 below 4 cores); and 1 on a
+// rotating disk, whose heads would jump between the files. 1 where target cannot be
+// looked at.
 int parallelCopies(const QString& target);
 
 // Removes the named temporary file of every copy that is under way when SIGINT, SIGTERM or
