@@ -146,14 +146,17 @@ QString transferTargetPath(const QString& source, const QString& target, bool ke
 //
 // With options.jobs above 1, worker threads copy up to 4 × jobs lines ahead, while the
 // calling thread takes their results in the order of the list and alone touches the
-// list, the hooks and the journal: they see what a run of one job shows, in the same
-// order. A line whose target name (case folded; with renameSameNames, numbers aside)
-// or, for a move or with ignoreAttributes, whose source file is that of an earlier
-// line still being copied begins only after it, so numbered names come out in the
-// order of the list. Files of 8 MiB and more go one at a time. When the abort flag is
-// raised, no further line begins and running copies are cancelled; those that came
-// through count as ever, the others stay listed (left counts the untried). A line the
-// hooks take out of the list while its copy runs is cancelled where it still can be;
-// where it came through it counts and goes into the journal.
+// list and the hooks: they see what a run of one job shows, in the same order. The
+// journal gets each file as soon as a worker has placed it, so that an undo after a
+// killed run finds them all. A line whose target name (case folded; with
+// renameSameNames, numbers aside) or, for a move or with ignoreAttributes, whose
+// source file is that of an earlier line still being copied begins only after it, so
+// numbered names come out in the order of the list. Files of 8 MiB and more go one at
+// a time. A line that found no space is tried again once no copy runs beside it. When
+// the abort flag is raised, no further line begins; the running copies finish, as the
+// one file of a run of one job would, unless fileProgress says stop meanwhile (then
+// they fail and leave nothing); left counts the lines not tried. A line the hooks take
+// out of the list while its copy runs is cancelled where it still can be; where it
+// came through, it counts and is in the journal.
 TransferResult Uebertragen(CollectionList& list, const QString& target,
                            const TransferOptions& options, TransferHooks& hooks);
