@@ -25,6 +25,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_unnamedCopies{true};
+std::atomic<int> g_parallelCopies{0};
 
 CopyResult failure(CopyStatus status, int error)
 {
@@ -1159,6 +1160,8 @@ bool rotates(dev_t dev)
 
 int parallelCopies(const QString& target)
 {
+    if (const int fixed = g_parallelCopies.load(std::memory_order_relaxed); fixed > 0)
+        return fixed;
     const QByteArray path = encodeName(target);
     struct statfs fs;
     if (::statfs(path.constData(), &fs) != 0)
@@ -1193,6 +1196,11 @@ void installTemporaryCleanup()
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void setParallelCopies(int copies)
+{
+    g_parallelCopies = copies;
 }
 
 void setUnnamedCopies(bool enabled)

@@ -136,6 +136,10 @@ CopyStatus copyFile(const QString& source, const QString& target, const CopyOpti
 // looked at.
 int parallelCopies(const QString& target);
 
+// Tests only: copies > 0 makes parallelCopies give that number whatever the target, so
+// that runs leaving the number to the machine behave alike on every machine.
+void setParallelCopies(int copies);
+
 // Removes the named temporary file of every copy that is under way when SIGINT, SIGTERM or
 // SIGHUP ends the process. Installed only for signals nobody else handles.
 void installTemporaryCleanup();
