@@ -1,6 +1,7 @@
 // The transfer as the program runs it (`tobrin transfer`, a whole process) against cp and
 // mv as whole processes on the same data in the same run: 10,000 small files flat and
-// with their structure, one 1 GiB file, a move of 10,000 files within one file system,
+// with their structure (with the automatic number of copies at once and with one; flat
+// also the automatic number and four against one), one 1 GiB file, a move of 10,000 files within one file system,
 // a rerun onto 10,000 files with the same bytes (against cmp and diff -rq);
 // rounds alternate which side goes first, and the median of the paired ratios is
 // printed with its spread. Then how the cost grows from 1,000 to 100,000 files (left
@@ -79,8 +80,16 @@ void copies(const std::vector<std::string>& small)
     writeList(list, small);
     auto emptyOut = [&] { bench::emptyDir(out); };
 
-    bench::paired("10,000 small files flat", 7, emptyOut, tobrinTransfer(list, out),
-                  "xargs -0 -a '" + list + "' cp --preserve=mode,timestamps -t '" + out + "'");
+    const std::string cpFlat =
+        "xargs -0 -a '" + list + "' cp --preserve=mode,timestamps -t '" + out + "'";
+    bench::paired("10,000 small files flat", 7, emptyOut, tobrinTransfer(list, out), cpFlat);
+    // One copy at a time, and the automatic number of copies against it ("ours" is the
+    // automatic one there).
+    bench::paired("... --jobs 1", 7, emptyOut, tobrinTransfer(list, out, "--jobs 1"), cpFlat);
+    bench::paired("... automatic against --jobs 1", 7, emptyOut, tobrinTransfer(list, out),
+                  tobrinTransfer(list, out, "--jobs 1"));
+    bench::paired("... --jobs 4 against --jobs 1", 7, emptyOut,
+                  tobrinTransfer(list, out, "--jobs 4"), tobrinTransfer(list, out, "--jobs 1"));
 
     // cp --parents wants the paths relative to "/" when it preserves the folders' modes.
     std::vector<std::string> relative;
@@ -88,10 +97,12 @@ void copies(const std::vector<std::string>& small)
         relative.push_back(p.substr(1));
     const std::string relativeList = base + "/small-relative.lst";
     writeList(relativeList, relative);
+    const std::string cpParents = "cd / && xargs -0 -a '" + relativeList +
+                                  "' cp --preserve=mode,timestamps --parents -t '" + out + "'";
     bench::paired("10,000 small files, keep structure", 7, emptyOut,
-                  tobrinTransfer(list, out, "--keep-structure"),
-                  "cd / && xargs -0 -a '" + relativeList +
-                      "' cp --preserve=mode,timestamps --parents -t '" + out + "'");
+                  tobrinTransfer(list, out, "--keep-structure"), cpParents);
+    bench::paired("... --jobs 1", 7, emptyOut,
+                  tobrinTransfer(list, out, "--keep-structure --jobs 1"), cpParents);
 
     const std::string big = base + "/big.bin", bigList = base + "/big.lst";
     struct stat st;

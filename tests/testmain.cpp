@@ -1,6 +1,7 @@
 // Test main shared by every test program: runs headless, with HOME and the XDG
 // folders pointed at a private temporary folder, under a QApplication.
 #include "platform/dirwatcher.h"
+#include "platform/filecopy.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -55,6 +56,10 @@ int main(int argc, char** argv)
     // Folders come and go all over the machine while tests run side by side; only
     // the tests about change notifications listen to them.
     platform::DirWatcher::setActiveByDefault(false);
+    // A transfer that leaves the number of copies at once to the machine copies one
+    // file after the other, alike on every machine (the window's tests count on the
+    // order of what is done before Escape); the engine's tests ask for workers.
+    platform::setParallelCopies(1);
     int rc;
     if (const QByteArray child = qgetenv("TOBRIN_TEST_CHILD"); !child.isEmpty()) {
         const auto found = testChildren().find(child.toStdString());

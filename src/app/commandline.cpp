@@ -28,8 +28,8 @@ const char HelpText[] =
     "  tobrin                      startet das Programmfenster\n"
     "  tobrin search [-0] VERZEICHNIS MASKE\n"
     "  tobrin transfer [--move] [--no-overwrite] [--rename] [--ignore-attributes]\n"
-    "                  [--keep-structure] [--no-trash] [-0] [--failed DATEI]\n"
-    "                  ZIELVERZEICHNIS\n"
+    "                  [--keep-structure] [--no-trash] [--jobs N] [-0]\n"
+    "                  [--failed DATEI] ZIELVERZEICHNIS\n"
     "  tobrin undo\n"
     "  tobrin --version\n"
     "  tobrin --help\n"
@@ -54,6 +54,11 @@ const char HelpText[] =
     "  --keep-structure     Verzeichnisstruktur unter dem Ziel erhalten\n"
     "  --no-trash           wo am Ziel kein Papierkorb angelegt werden kann, ersetzte\n"
     "                       Dateien endgültig löschen (sonst schlagen sie fehl)\n"
+    "  --jobs N             N Dateien gleichzeitig kopieren (N ab 1); ohne die Option\n"
+    "                       nach dem Ziel: 8 auf Netzlaufwerken, sonst 1, auf\n"
+    "                       Rechnern ab 4 Kernen und nicht drehenden Platten die\n"
+    "                       halbe Kernzahl, höchstens 4. Reihenfolge der Liste und\n"
+    "                       Meldungen bleiben dieselben\n"
     "  --failed DATEI       die nicht übertragenen Dateien in DATEI schreiben\n"
     "                       (im Format der Eingabe)\n"
     "  Eine Datei, die am Ziel mit denselben Bytes schon liegt, gilt als übertragen\n"
@@ -386,6 +391,20 @@ int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)
             options.keepStructure = true;
         } else if (arg == "-0") {
             nul = true;
+        } else if (arg == "--jobs" || arg.startsWith("--jobs=")) {
+            QByteArray value;
+            if (arg == "--jobs") {
+                if (++i == args.size())
+                    return usageError(io, "--jobs erwartet eine Zahl ab 1");
+                value = args[i];
+            } else {
+                value = arg.mid(7);
+            }
+            bool ok = false;
+            const int jobs = value.toInt(&ok);
+            if (!ok || jobs < 1 || value.startsWith('+') || value.contains(' '))
+                return usageError(io, "--jobs erwartet eine Zahl ab 1: " + value);
+            options.jobs = jobs;
         } else if (arg == "--failed") {
             if (++i == args.size())
                 return usageError(io, "--failed erwartet eine DATEI");

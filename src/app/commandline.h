@@ -8,7 +8,7 @@
 // engines as the window.
 //
 //   tobrin search [-0] DIR MASK
-//   tobrin transfer [--move] [--no-overwrite] [--ignore-attributes] [--keep-structure]
+//   tobrin transfer [--move] [--no-overwrite] [--ignore-attributes] [--keep-structure] [--jobs N]
 //                   [-0] [--failed FILE] TARGET_DIR
 //   tobrin undo
 //   tobrin --version

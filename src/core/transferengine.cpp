@@ -1,6 +1,7 @@
 #include "transferengine.h"
 
 #include "collectionlist.h"
+#include "copyworkers.h"
 #include "fileidset.h"
 #include "platform/filecopy.h"
 #include "platform/filesystem.h"
@@ -9,8 +10,13 @@
 #include "transferjournal.h"
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -199,99 +205,457 @@ QString transferTargetPath(const QString& source, const QString& target, bool ke
     return keepStructure ? target + source.mid(1) : target + platform::fileName(source);
 }
 
-TransferResult Uebertragen(CollectionList& list, const QString& target,
-                           const TransferOptions& options, TransferHooks& hooks)
+namespace {
+
+// Files from this size on are copied one at a time, even with several workers: two
+// large copies at once only make the disk's heads jump between them.
+constexpr qint64 LargeFile = 8 << 20;
+// How long the calling thread waits for a copy before it reports its progress again.
+constexpr std::chrono::milliseconds ProgressInterval{50};
+
+// The name a line takes at the target, in the form that decides whether two lines
+// must wait for each other: case folded, as some file systems do, and with numbered
+// names ("NAME (2).EXT") on the name they number where numbered names are given out.
+QString targetKey(const QString& source, bool keepStructure, bool numbered)
 {
-    const QString t = withSlash(target);
-    TransferResult result;
-    TargetFolders folders(t);
+    const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
+    QString name = source.mid(slash + 1);
+    if (numbered) {
+        qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            dot = name.size();
+        const qsizetype open = name.lastIndexOf(QStringLiteral(" ("), dot);
+        if (open > 0 && dot - open > 3 && name[dot - 1] == QLatin1Char(')')) {
+            bool digits = true;
+            for (qsizetype k = open + 2; k < dot - 1; ++k)
+                digits = digits && name[k].isDigit();
+            if (digits)
+                name.remove(open, dot - open);
+        }
+    }
+    return ((keepStructure ? source.left(slash + 1) : QString()) + name).toCaseFolded();
+}
+
+// One run of Uebertragen. The calling thread owns the list, the hooks, the journal and
+// the result; with more than one job, copy workers do the platform calls for the lines
+// ahead of it, and it takes their results in the order of the list.
+class TransferRun
+{
+public:
+    TransferRun(CollectionList& list, const QString& target, const TransferOptions& options,
+                TransferHooks& hooks)
+        : m_list(list), m_target(withSlash(target)), m_options(options), m_hooks(hooks),
+          m_folders(m_target)
+    {
+        m_copy.replace = !options.noOverwrite;
+        m_copy.identicalIsDone = true;
+        m_copy.renameTaken = options.renameSameNames;
+        m_copy.trashReplaced = true;
+        m_copy.liftReadOnly = options.ignoreAttributes;
+        if (m_copy.replace)
+            m_copy.mayReplace = [this](quint64 device, quint64 inode) {
+                std::lock_guard<std::mutex> lock(m_writtenLock);
+                return !m_written.contains(device, inode);
+            };
+        const int jobs = options.jobs > 0 ? options.jobs : platform::parallelCopies(m_target);
+        if (jobs > 1) {
+            for (int i = 0; i < jobs; ++i)
+                m_workerFolders.push_back(std::make_unique<TargetFolders>(m_target));
+            // Lines ahead of the calling thread: enough to keep every worker busy while
+            // the results of a few slow files wait for their turn.
+            m_window = 4 * size_t(jobs);
+            m_workers = std::make_unique<CopyWorkers>(
+                jobs, [this](CopyJob& job, int worker) { return copyOnWorker(job, worker); });
+        }
+    }
+
+    TransferResult run();
+
+private:
+    bool wanted(const QString& line) const
+    {
+        return m_options.onlyLines.isEmpty() || m_options.onlyLines.contains(line);
+    }
+    CopyJob& jobFor(const QString& source);
+    void lookAhead(int from);
+    void await(CopyJob& job);
+    // Takes the job's result for line i: removes the line or leaves it (then i moves on).
+    void consume(CopyJob& job, int& i);
+    platform::CopyResult copy(CopyJob& job, TargetFolders& folders,
+                              const platform::CopyOptions& options);
+    std::optional<platform::CopyResult> copyOnWorker(CopyJob& job, int worker);
+    platform::CopyResult copyOnCaller(CopyJob& job);
+    void account(const platform::CopyResult& r, const QString& source, bool recorded);
+    void recordCompleted();
+    void waitUntilIdle();
+    // Drops the job of a line; a worker never touches it again.
+    void forget(const QString& source);
+    void stopAt(int i);
+    void finishLeftovers();
+
+    CollectionList& m_list;
+    const QString m_target;
+    const TransferOptions& m_options;
+    TransferHooks& m_hooks;
+    TransferResult m_result;
+    platform::CopyOptions m_copy;
+    TargetFolders m_folders; // of the calling thread
     // The files this run has put in place: a later line never replaces one of them (two
     // files of one name in a flat transfer would otherwise leave only the last, and a
     // move would destroy the first).
-    FileIdSet written;
-    platform::CopyOptions copy;
-    copy.replace = !options.noOverwrite;
-    copy.identicalIsDone = true;
-    copy.renameTaken = options.renameSameNames;
-    copy.trashReplaced = true;
-    // Asked at most once a run.
-    std::optional<bool> withoutTrash;
-    QString current; // the line being transferred, for the question
-    copy.replaceWithoutTrash = [&] {
-        if (!withoutTrash)
-            withoutTrash = hooks.replaceWithoutTrash(current);
-        return *withoutTrash;
-    };
-    copy.liftReadOnly = options.ignoreAttributes;
-    copy.progress = [&hooks](qint64 done, qint64 total) { return hooks.fileProgress(done, total); };
-    if (copy.replace)
-        copy.mayReplace = [&written](quint64 device, quint64 inode) {
-            return !written.contains(device, inode);
-        };
+    std::mutex m_writtenLock;
+    FileIdSet m_written;
+    // Whether a file may be replaced without a trash: asked at most once a run, by the
+    // calling thread.
+    std::mutex m_answerLock;
+    std::optional<bool> m_withoutTrash;
+    // One large copy at a time among the workers.
+    std::mutex m_largeFile;
+    // The run was stopped: results are taken as they are, nothing is copied again.
+    bool m_stopping = false;
 
+    // The lines submitted and not taken yet, by line.
+    std::unordered_map<QString, std::unique_ptr<CopyJob>> m_jobs;
+    size_t m_window = 1;
+    int m_next = 0; // the first line lookAhead has not looked at
+    std::vector<std::unique_ptr<TargetFolders>> m_workerFolders;
+    // Last: destroyed first, so that no worker outlives a job or a folder.
+    std::unique_ptr<CopyWorkers> m_workers;
+};
+
+TransferResult TransferRun::run()
+{
     int i = 0;
-    while (i < list.count()) {
-        if (hooks.aborted()) {
-            result.aborted = true;
-            result.left = list.count() - i;
-            if (!options.onlyLines.isEmpty()) {
-                result.left = 0;
-                for (int j = i; j < list.count(); ++j)
-                    result.left += options.onlyLines.contains(list.line(j)) ? 1 : 0;
-            }
+    while (i < m_list.count()) {
+        if (m_hooks.aborted()) {
+            stopAt(i);
             break;
         }
-        const QString source = list.line(i);
-        if (!options.onlyLines.isEmpty() && !options.onlyLines.contains(source)) {
+        const QString source = m_list.line(i);
+        if (!wanted(source)) {
             ++i;
             continue;
         }
-        QString reason;
-        if (isTransferableLine(source)) {
-            const QByteArray bytes = platform::encodeName(source);
-            const qsizetype slash = bytes.lastIndexOf('/');
-            platform::CopyResult r;
-            const TargetDirectory* dir =
-                folders.folderFor(bytes.left(slash + 1), options.keepStructure, r.status, r.error);
-            if (dir) {
-                current = source;
-                const QByteArray name = bytes.mid(slash + 1);
-                r = options.copy ? platform::copyInto(bytes, *dir, name, copy)
-                                 : platform::moveInto(bytes, *dir, name, copy);
-            }
-            if (r.ok()) {
-                if (options.journal)
-                    recordInJournal(*options.journal, r, options.copy, source, t,
-                                    options.keepStructure);
-                if (copy.replace && !r.identical)
-                    written.insert(r.device, r.inode);
-                if (r.identical)
-                    ++result.identical;
-                else
-                    ++result.transferred;
-                if (!r.renamedTo.isEmpty() && !r.identical)
-                    ++result.renamed;
-                list.removeLine(i);
-                hooks.lineRemoved(list.count());
-                hooks.afterFile();
-                continue;
-            }
-            reason = platform::copyStatusText(r.status, r.error);
-            if (isSameNameFailure(r.status))
-                result.sameNameFailed.append(source);
-        } else {
-            reason = invalidLineReason(source);
+        if (!isTransferableLine(source)) {
+            m_hooks.lineFailed(i, source, invalidLineReason(source));
+            ++m_result.failed;
+            ++i;
+            m_hooks.afterFile();
+            continue;
         }
-        hooks.lineFailed(i, source, reason);
-        ++result.failed;
-        ++i;
-        hooks.afterFile();
+        CopyJob& job = jobFor(source);
+        if (m_workers) {
+            lookAhead(i + 1);
+            await(job);
+            // The hooks that ran meanwhile changed the list: this pass begins anew.
+            if (i >= m_list.count() || m_list.line(i) != source)
+                continue;
+        } else {
+            job.result = copyOnCaller(job);
+            job.state = CopyJob::State::Finished;
+        }
+        consume(job, i);
     }
-    result.statusText = QString::number(result.transferred) + QStringLiteral(" Dateien in ") + t +
-                        (options.copy ? QStringLiteral(" kopiert") : QStringLiteral(" verschoben"));
-    if (result.renamed > 0)
-        result.statusText += QStringLiteral(", davon %1 umbenannt").arg(result.renamed);
-    if (result.identical > 0)
-        result.statusText += QStringLiteral(", %1 bereits vorhanden").arg(result.identical);
-    return result;
+    finishLeftovers();
+    m_result.statusText =
+        QString::number(m_result.transferred) + QStringLiteral(" Dateien in ") + m_target +
+        (m_options.copy ? QStringLiteral(" kopiert") : QStringLiteral(" verschoben"));
+    if (m_result.renamed > 0)
+        m_result.statusText += QStringLiteral(", davon %1 umbenannt").arg(m_result.renamed);
+    if (m_result.identical > 0)
+        m_result.statusText += QStringLiteral(", %1 bereits vorhanden").arg(m_result.identical);
+    return m_result;
+}
+
+CopyJob& TransferRun::jobFor(const QString& source)
+{
+    if (const auto it = m_jobs.find(source); it != m_jobs.end())
+        return *it->second;
+    auto job = std::make_unique<CopyJob>();
+    job->source = source;
+    job->bytes = platform::encodeName(source);
+    if (m_workers) {
+        job->keys.append(targetKey(source, m_options.keepStructure, m_options.renameSameNames));
+        // A move, and lifting read-only, change the source itself: two lines that reach
+        // one file (a link and its file) go one after the other.
+        platform::FileInfo info;
+        if ((!m_options.copy || m_options.ignoreAttributes) && platform::statPath(source, info))
+            job->keys.append(QStringLiteral("\x01%1:%2").arg(info.device).arg(info.inode));
+        m_workers->submit(job.get());
+    }
+    CopyJob& added = *job;
+    m_jobs.emplace(source, std::move(job));
+    return added;
+}
+
+void TransferRun::lookAhead(int from)
+{
+    m_next = std::max(m_next, from);
+    while (m_jobs.size() < m_window && m_next < m_list.count()) {
+        const QString& line = m_list.line(m_next++);
+        if (wanted(line) && isTransferableLine(line) && m_jobs.find(line) == m_jobs.end())
+            jobFor(line);
+    }
+}
+
+void TransferRun::await(CopyJob& job)
+{
+    // The file in turn shows its progress, chunk by chunk as the copy reports it (or
+    // every 50 ms), and may be cancelled there.
+    qint64 reported = 0;
+    while (!m_workers->waitFor(job, ProgressInterval, reported)) {
+        recordCompleted();
+        const qint64 total = job.total.load();
+        const qint64 done = job.done.load();
+        if (total > 0 && done != reported) {
+            reported = done;
+            if (!m_hooks.fileProgress(done, total))
+                job.cancel = true;
+        }
+    }
+}
+
+void TransferRun::recordCompleted()
+{
+    // Into the journal as soon as a file is in place, whichever line is in turn, so that
+    // an undo after a killed run finds every file the workers placed.
+    if (!m_workers)
+        return;
+    for (CopyJob* job : m_workers->takeCompleted()) {
+        if (!job->recorded && m_options.journal)
+            recordInJournal(*m_options.journal, job->result, m_options.copy, job->source, m_target,
+                            m_options.keepStructure);
+        job->recorded = true;
+    }
+}
+
+void TransferRun::consume(CopyJob& job, int& i)
+{
+    recordCompleted();
+    const QString source = job.source;
+    platform::CopyResult r = job.result;
+    if (job.neededAnswer && r.status == CopyStatus::NoTrash && !m_stopping) {
+        // The copy was told no for want of an answer and did nothing: now it is asked,
+        // and with yes the line is copied again here.
+        bool answer;
+        {
+            std::unique_lock<std::mutex> lock(m_answerLock);
+            if (!m_withoutTrash) {
+                lock.unlock();
+                answer = m_hooks.replaceWithoutTrash(source);
+                lock.lock();
+                m_withoutTrash = answer;
+            }
+            answer = *m_withoutTrash;
+        }
+        if (answer) {
+            r = copyOnCaller(job);
+            job.recorded = false;
+        }
+    }
+    if (r.status == CopyStatus::NoSpace && m_workers && !m_stopping) {
+        // The files copied beside it may have taken the space that one after the other
+        // would have had free: once none runs, it is tried again here.
+        m_workers->pause();
+        waitUntilIdle();
+        r = copyOnCaller(job);
+        job.recorded = false;
+        m_workers->resume();
+    }
+    const bool recorded = job.recorded;
+    forget(source); // job is gone from here on
+
+    if (r.ok()) {
+        account(r, source, recorded);
+        m_list.removeLine(i);
+        if (m_next > i)
+            --m_next;
+        m_hooks.lineRemoved(m_list.count());
+        m_hooks.afterFile();
+        return;
+    }
+    if (isSameNameFailure(r.status))
+        m_result.sameNameFailed.append(source);
+    m_hooks.lineFailed(i, source, platform::copyStatusText(r.status, r.error));
+    ++m_result.failed;
+    ++i;
+    m_hooks.afterFile();
+}
+
+void TransferRun::account(const platform::CopyResult& r, const QString& source, bool recorded)
+{
+    if (m_options.journal && !recorded)
+        recordInJournal(*m_options.journal, r, m_options.copy, source, m_target,
+                        m_options.keepStructure);
+    if (r.identical)
+        ++m_result.identical;
+    else
+        ++m_result.transferred;
+    if (!r.renamedTo.isEmpty() && !r.identical)
+        ++m_result.renamed;
+}
+
+platform::CopyResult TransferRun::copy(CopyJob& job, TargetFolders& folders,
+                                       const platform::CopyOptions& options)
+{
+    const qsizetype slash = job.bytes.lastIndexOf('/');
+    platform::CopyResult r;
+    const TargetDirectory* dir =
+        folders.folderFor(job.bytes.left(slash + 1), m_options.keepStructure, r.status, r.error);
+    if (!dir)
+        return r;
+    const QByteArray name = job.bytes.mid(slash + 1);
+    r = m_options.copy ? platform::copyInto(job.bytes, *dir, name, options)
+                       : platform::moveInto(job.bytes, *dir, name, options);
+    if (r.ok() && m_copy.replace && !r.identical) {
+        std::lock_guard<std::mutex> lock(m_writtenLock);
+        m_written.insert(r.device, r.inode);
+    }
+    return r;
+}
+
+std::optional<platform::CopyResult> TransferRun::copyOnWorker(CopyJob& job, int worker)
+{
+    // Never a hook here: progress and cancel go through the job, and the question about
+    // replacing without a trash is left to the calling thread.
+    platform::CopyOptions options = m_copy;
+    options.progress = [this, &job](qint64 done, qint64 total) {
+        job.total.store(total);
+        job.done.store(done);
+        m_workers->progressed();
+        return !job.cancel.load();
+    };
+    options.replaceWithoutTrash = [this, &job] {
+        std::lock_guard<std::mutex> lock(m_answerLock);
+        if (m_withoutTrash)
+            return *m_withoutTrash;
+        job.neededAnswer = true;
+        return false;
+    };
+    platform::FileInfo info;
+    std::unique_lock<std::mutex> large(m_largeFile, std::defer_lock);
+    if (platform::statPath(job.source, info) && info.size >= LargeFile) {
+        large.lock();
+        if (job.cancel.load())
+            return std::nullopt;
+    }
+    const platform::CopyResult r = copy(job, *m_workerFolders[size_t(worker)], options);
+    // See consume(): these are done again on the calling thread.
+    job.retry =
+        (job.neededAnswer && r.status == CopyStatus::NoTrash) || r.status == CopyStatus::NoSpace;
+    return r;
+}
+
+platform::CopyResult TransferRun::copyOnCaller(CopyJob& job)
+{
+    platform::CopyOptions options = m_copy;
+    options.progress = [this](qint64 done, qint64 total) {
+        return m_hooks.fileProgress(done, total);
+    };
+    options.replaceWithoutTrash = [this, &job] {
+        std::lock_guard<std::mutex> lock(m_answerLock);
+        if (!m_withoutTrash)
+            m_withoutTrash = m_hooks.replaceWithoutTrash(job.source);
+        return *m_withoutTrash;
+    };
+    return copy(job, m_folders, options);
+}
+
+void TransferRun::waitUntilIdle()
+{
+    // Meanwhile the progress shown is that of a file still running; when fileProgress
+    // says stop, every running file is cancelled.
+    CopyJob* running = nullptr;
+    qint64 reported = -1;
+    while (!m_workers->waitIdle(ProgressInterval, running)) {
+        recordCompleted();
+        const qint64 total = running->total.load();
+        const qint64 done = running->done.load();
+        if (total > 0 && done != reported) {
+            reported = done;
+            if (!m_hooks.fileProgress(done, total))
+                m_workers->cancel();
+        }
+    }
+}
+
+void TransferRun::forget(const QString& source)
+{
+    const auto it = m_jobs.find(source);
+    if (it == m_jobs.end())
+        return;
+    if (m_workers)
+        m_workers->release(*it->second);
+    m_jobs.erase(it);
+}
+
+void TransferRun::stopAt(int i)
+{
+    m_result.aborted = true;
+    m_stopping = true;
+    // Nothing more begins; what runs finishes, as the one file would that runs when the
+    // flag goes up, unless fileProgress cancels it meanwhile.
+    if (m_workers) {
+        m_workers->withdraw();
+        waitUntilIdle();
+        recordCompleted();
+    }
+    // The lines from here on: those whose copy came through are taken as ever, the
+    // rest were not tried. A copy that waited for the answer about the trash did
+    // nothing, so its line was not tried either.
+    while (i < m_list.count()) {
+        const QString source = m_list.line(i);
+        if (!wanted(source)) {
+            ++i;
+            continue;
+        }
+        const auto it = m_jobs.find(source);
+        if (it != m_jobs.end() && it->second->state == CopyJob::State::Finished &&
+            !(it->second->neededAnswer && it->second->result.status == CopyStatus::NoTrash)) {
+            consume(*it->second, i);
+            continue;
+        }
+        forget(source);
+        ++m_result.left;
+        ++i;
+    }
+}
+
+void TransferRun::finishLeftovers()
+{
+    if (m_jobs.empty())
+        return;
+    // Jobs whose lines the hooks took out of the list (or moved before the current one)
+    // while they ran: what is still running is cancelled; a file that came through is
+    // at the target and counts, and goes into the journal, so that undo finds it.
+    m_stopping = true;
+    if (m_workers) {
+        m_workers->stop();
+        recordCompleted();
+    }
+    while (!m_jobs.empty()) {
+        CopyJob& job = *m_jobs.begin()->second;
+        const QString source = job.source;
+        const bool done = job.state == CopyJob::State::Finished && job.result.ok();
+        int at = -1;
+        if (done && m_list.contains(source))
+            for (int k = 0; k < m_list.count() && at < 0; ++k)
+                if (m_list.line(k) == source)
+                    at = k;
+        if (at >= 0) {
+            consume(job, at);
+            continue;
+        }
+        if (done)
+            account(job.result, source, job.recorded);
+        forget(source);
+    }
+}
+
+} // namespace
+
+TransferResult Uebertragen(CollectionList& list, const QString& target,
+                           const TransferOptions& options, TransferHooks& hooks)
+{
+    return TransferRun(list, target, options, hooks).run();
 }

@@ -33,10 +33,14 @@ struct TransferOptions
     QSet<QString> onlyLines{};
     // When set, every file put in place is recorded there as it is done, for its undo.
     TransferJournal* journal = nullptr;
+    // How many files are copied at once; 0 lets the target's file system decide (see
+    // platform::parallelCopies), 1 copies one after the other on the calling thread.
+    int jobs = 0;
 };
 
-// Called by the engine; the window processes its events in afterFile (where Escape
-// raises the abort flag), the command line polls its interrupt flag.
+// Called by the engine, always on the thread that called Uebertragen; the window
+// processes its events in afterFile (where Escape raises the abort flag), the command
+// line polls its interrupt flag.
 class TransferHooks
 {
 public:
@@ -44,7 +48,9 @@ public:
     // Polled at the start of every pass, before the next file is touched.
     virtual bool aborted() { return false; }
     // Polled while a file is copied, with its bytes done so far and its size; false
-    // stops that file at once (it fails and stays listed, nothing is left of it).
+    // stops that file at once (it fails and stays listed, nothing is left of it). With
+    // several jobs it is the file whose result is next, polled every 50 ms while the
+    // engine waits for it.
     virtual bool fileProgress(qint64 done, qint64 total)
     {
         (void)done;
@@ -138,5 +144,20 @@ QString transferTargetPath(const QString& source, const QString& target, bool ke
 // transferred as the regular file it points to (a move then removes the link only). A
 // source that is not a regular file, or that changes while it is copied, fails. Every
 // failed line stays listed and is reported through hooks.lineFailed.
+//
+// With options.jobs above 1, worker threads copy up to 4 × jobs lines ahead, while the
+// calling thread takes their results in the order of the list and alone touches the
+// list and the hooks: they see what a run of one job shows, in the same order. The
+// journal gets each file as soon as a worker has placed it, so that an undo after a
+// killed run finds them all. A line whose target name (case folded; with
+// renameSameNames, numbers aside) or, for a move or with ignoreAttributes, whose
+// source file is that of an earlier line still being copied begins only after it, so
+// numbered names come out in the order of the list. Files of 8 MiB and more go one at
+// a time. A line that found no space is tried again once no copy runs beside it. When
+// the abort flag is raised, no further line begins; the running copies finish, as the
+// one file of a run of one job would, unless fileProgress says stop meanwhile (then
+// they fail and leave nothing); left counts the lines not tried. A line the hooks take
+// out of the list while its copy runs is cancelled where it still can be; where it
+// came through, it counts and is in the journal.
 TransferResult Uebertragen(CollectionList& list, const QString& target,
                            const TransferOptions& options, TransferHooks& hooks);

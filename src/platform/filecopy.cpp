@@ -13,7 +13,10 @@
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +25,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_unnamedCopies{true};
+std::atomic<int> g_parallelCopies{0};
 
 CopyResult failure(CopyStatus status, int error)
 {
@@ -63,16 +67,24 @@ QByteArray temporaryName()
 
 // ---- the named temporary of the fallback, removed when a signal ends the process -------
 
-// One copy at a time runs in the process; its temporary is published here for the
-// signal handler, which may only use what is async-signal-safe.
-volatile sig_atomic_t g_tempArmed = 0;
-int g_tempDir = -1;
-char g_tempName[64];
+// Several copies may run at once (one per thread of a transfer); each publishes its
+// temporary in a slot of its own for the signal handler, which may only use what is
+// async-signal-safe. A copy that finds every slot taken goes unpublished.
+struct TemporarySlot
+{
+    std::atomic<bool> claimed{false};
+    volatile sig_atomic_t armed = 0;
+    int dir = -1;
+    char name[64] = {};
+};
+constexpr int TemporarySlots = 64;
+TemporarySlot g_temporaries[TemporarySlots];
 
 void onEndingSignal(int signal)
 {
-    if (g_tempArmed)
-        ::unlinkat(g_tempDir, g_tempName, 0);
+    for (TemporarySlot& slot : g_temporaries)
+        if (slot.armed)
+            ::unlinkat(slot.dir, slot.name, 0);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -82,15 +94,35 @@ class PublishedTemporary
 public:
     PublishedTemporary(int dir, const QByteArray& name)
     {
-        if (size_t(name.size()) >= sizeof g_tempName)
+        if (size_t(name.size()) >= sizeof m_slot->name)
             return;
-        std::memcpy(g_tempName, name.constData(), size_t(name.size()) + 1);
-        g_tempDir = dir;
-        g_tempArmed = 1;
+        for (TemporarySlot& slot : g_temporaries) {
+            bool expected = false;
+            if (slot.claimed.compare_exchange_strong(expected, true)) {
+                m_slot = &slot;
+                break;
+            }
+        }
+        if (!m_slot)
+            return;
+        std::memcpy(m_slot->name, name.constData(), size_t(name.size()) + 1);
+        m_slot->dir = dir;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_slot->armed = 1;
     }
-    ~PublishedTemporary() { g_tempArmed = 0; }
+    ~PublishedTemporary()
+    {
+        if (!m_slot)
+            return;
+        m_slot->armed = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_slot->claimed.store(false);
+    }
     PublishedTemporary(const PublishedTemporary&) = delete;
     PublishedTemporary& operator=(const PublishedTemporary&) = delete;
+
+private:
+    TemporarySlot* m_slot = nullptr;
 };
 
 // ---- reading the source to its end ----------------------------------------------------
@@ -1106,6 +1138,53 @@ CopyStatus copyFile(const QString& source, const QString& target, const CopyOpti
     return copyInto(encodeName(source), dir, encodeName(fileName(target)), options).status;
 }
 
+namespace {
+
+// Whether the block device dev (a partition's disk for a partition) rotates; false
+// where it is not a block device or cannot be told.
+bool rotates(dev_t dev)
+{
+    for (const char* queue : {"queue/rotational", "../queue/rotational"}) {
+        char path[96];
+        std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/%s", major(dev), minor(dev), queue);
+        UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            continue;
+        char c = 0;
+        return ::read(fd.get(), &c, 1) == 1 && c == '1';
+    }
+    return false;
+}
+
+} // namespace
+
+int parallelCopies(const QString& target)
+{
+    if (const int fixed = g_parallelCopies.load(std::memory_order_relaxed); fixed > 0)
+        return fixed;
+    const QByteArray path = encodeName(target);
+    struct statfs fs;
+    if (::statfs(path.constData(), &fs) != 0)
+        return 1;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs, gvfs)
+    case 0x01021997UL: // 9p
+    case 0x00C36400UL: // Ceph
+        return 8;
+    default:
+        break;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    struct stat st;
+    if (cores < 4 || ::stat(path.constData(), &st) != 0 || rotates(st.st_dev))
+        return 1;
+    return int(std::min(cores / 2, 4u));
+}
+
 void installTemporaryCleanup()
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -1117,6 +1196,11 @@ void installTemporaryCleanup()
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void setParallelCopies(int copies)
+{
+    g_parallelCopies = copies;
 }
 
 void setUnnamedCopies(bool enabled)

@@ -127,7 +127,20 @@ CopyResult moveInto(const QByteArray& source, const TargetDirectory& dir, const 
 // copyInto with the target's directory and name taken from a full path.
 CopyStatus copyFile(const QString& source, const QString& target, const CopyOptions& options = {});
 
-// Removes the named temporary file of a copy that is under way when SIGINT, SIGTERM or
+// How many copies into the directory target pay off at once, by its file system and the
+// machine. On a network file system (NFS, SMB/CIFS, FUSE such as sshfs, 9p, Ceph) each
+// file waits for round trips, not for the processor: 8. On local storage a small file
+// costs system calls, that is processor time, so copies beside each other gain only
+// where cores are to spare: half the cores, at most 4 (1 below 4 cores); and 1 on a
+// rotating disk, whose heads would jump between the files. 1 where target cannot be
+// looked at.
+int parallelCopies(const QString& target);
+
+// Tests only: copies > 0 makes parallelCopies give that number whatever the target, so
+// that runs leaving the number to the machine behave alike on every machine.
+void setParallelCopies(int copies);
+
+// Removes the named temporary file of every copy that is under way when SIGINT, SIGTERM or
 // SIGHUP ends the process. Installed only for signals nobody else handles.
 void installTemporaryCleanup();
 

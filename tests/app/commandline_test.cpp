@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "core/filecollector.h"
 #include "core/transferengine.h"
+#include "core/transferjournal.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
@@ -122,8 +123,8 @@ TEST(CommandLineCalls, WindowVersionHelpAndUsage)
 
     r = cli({"--help"});
     EXPECT_EQ(r.rc, 0);
-    for (const char* part :
-         {"tobrin search [-0]", "--keep-structure", "--failed", "--move", "tobrin undo"})
+    for (const char* part : {"tobrin search [-0]", "--keep-structure", "--failed", "--move",
+                             "--jobs N", "tobrin undo"})
         EXPECT_TRUE(r.out.contains(part)) << part;
 
     const QList<QList<QByteArray>> wrong = {
@@ -134,6 +135,13 @@ TEST(CommandLineCalls, WindowVersionHelpAndUsage)
         {"transfer", "a", "b"},
         {"transfer", "--bogus", "a"},
         {"transfer", "--failed"},
+        {"transfer", "--jobs"},
+        {"transfer", "--jobs", "0", "a"},
+        {"transfer", "--jobs", "-2", "a"},
+        {"transfer", "--jobs", "two", "a"},
+        {"transfer", "--jobs=", "a"},
+        {"transfer", "--jobs=3x", "a"},
+        {"transfer", "--jobs=+3", "a"},
         {"undo", "now"},
     };
     for (const QList<QByteArray>& args : wrong) {
@@ -347,27 +355,44 @@ TEST_F(CommandLine, Refusals)
 // exit 1 and no closing text; afterwards SIGINT means what it meant before.
 TEST_F(CommandLine, InterruptStopsAfterTheCurrentFile)
 {
-    QByteArray input;
-    for (int i = 1; i <= 5; ++i) {
-        const QByteArray f = tmp / "src/f" + QByteArray::number(i);
-        fixture::writeFile(f, "f");
-        input += f + "\n";
+    // With four jobs the files the workers had taken up complete as well: the list
+    // written is exactly what did not arrive, in its order.
+    for (const QByteArray jobs : {"1", "4"}) {
+        SCOPED_TRACE("--jobs " + jobs.toStdString());
+        fixture::removeTree(tmp / "dst");
+        fixture::makeDir(tmp / "dst");
+        QByteArray input;
+        QList<QByteArray> names;
+        for (int i = 1; i <= 5; ++i) {
+            const QByteArray f = tmp / "src/f" + QByteArray::number(i);
+            fixture::writeFile(f, "f");
+            input += f + "\n";
+            names.append("f" + QByteArray::number(i));
+        }
+        struct sigaction before = {};
+        ::sigaction(SIGINT, nullptr, &before);
+        int files = 0;
+        const CliRun r = cli(
+            {"transfer", "--jobs", jobs, "--failed", tmp / "failed.lst", tmp / "dst"}, input, [&] {
+                if (++files == 3)
+                    ::raise(SIGINT);
+            });
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        const QList<QByteArray> arrived = fixture::names(tmp / "dst");
+        EXPECT_EQ(files, arrived.size());
+        EXPECT_EQ(arrived, names.mid(0, arrived.size()));
+        if (jobs == "1")
+            EXPECT_EQ(files, 3);
+        EXPECT_GE(files, 3);
+        QByteArray rest;
+        for (const QByteArray& name : names.mid(arrived.size()))
+            rest += tmp / "src/" + name + "\n";
+        EXPECT_EQ(fixture::readFile(tmp / "failed.lst"), rest);
+        struct sigaction after = {};
+        ::sigaction(SIGINT, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
     }
-    struct sigaction before = {};
-    ::sigaction(SIGINT, nullptr, &before);
-    int files = 0;
-    const CliRun r = cli({"transfer", "--failed", tmp / "failed.lst", tmp / "dst"}, input, [&] {
-        if (++files == 3)
-            ::raise(SIGINT);
-    });
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(files, 3);
-    EXPECT_EQ(fixture::readFile(tmp / "failed.lst"), tmp / "src/f4\n" + tmp / "src/f5\n");
-    EXPECT_EQ(fixture::names(tmp / "dst"), (QList<QByteArray>{"f1", "f2", "f3"}));
-    struct sigaction after = {};
-    ::sigaction(SIGINT, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 namespace {
@@ -690,39 +715,65 @@ TEST_F(CommandLine, KilledOrStoppedMidFileLeavesNoDebris)
         {"SIGTERM", {SIGTERM}, 128 + SIGTERM},
         {"second SIGINT", {SIGINT, SIGINT}, 128 + SIGINT},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fixture::removeTree(tmp / "dst");
-        fixture::makeDir(tmp / "dst");
-        ::unlink((tmp / "failed.lst").constData());
-        Program program({"transfer", "--failed", tmp / "failed.lst", tmp / "dst"}, list,
-                        tmp.path());
-        ASSERT_TRUE(program.waitForUnnamedFileIn(tmp / "dst", "x.txt"));
-        // The program is held while each signal is sent and until it has taken it, so
-        // that a busy machine cannot let the large file end between the two SIGINTs.
-        for (const int signal : c.sent) {
-            ::kill(program.pid, SIGSTOP);
-            ::kill(program.pid, signal);
-            ::kill(program.pid, SIGCONT);
-            while (signal != SIGKILL && program.pending(signal))
-                ::usleep(100);
-            if (signal != SIGKILL)
+    // With four jobs the small file after the large one is copied beside it: both small
+    // files are waited for until they are in the journal, so that each signal hits the
+    // large file alone; the second stays done, and is undone, whatever ends the run.
+    for (const auto& c : cases)
+        for (const QByteArray jobs : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.what) + ", --jobs " + jobs.toStdString());
+            const bool beside = jobs != "1";
+            fixture::removeTree(tmp / "dst");
+            fixture::makeDir(tmp / "dst");
+            ::unlink((tmp / "failed.lst").constData());
+            Program program(
+                {"transfer", "--jobs", jobs, "--failed", tmp / "failed.lst", tmp / "dst"}, list,
+                tmp.path());
+            if (beside) {
+                const QByteArray journal = platform::encodeName(TransferJournal::path());
+                const auto bothDone = [&] {
+                    const QByteArray text =
+                        fixture::exists(journal) ? fixture::readFile(journal) : "";
+                    return text.contains("x.txt") && text.contains("y.txt");
+                };
+                for (int round = 0; round < 100000 && !bothDone(); ++round)
+                    ::usleep(100);
+            }
+            ASSERT_TRUE(program.waitForUnnamedFileIn(tmp / "dst", beside ? "y.txt" : "x.txt"));
+            // The program is held while each signal is sent and until it has taken it, so
+            // that a busy machine cannot let the large file end between the two SIGINTs.
+            for (const int signal : c.sent) {
                 ::kill(program.pid, SIGSTOP);
+                ::kill(program.pid, signal);
+                ::kill(program.pid, SIGCONT);
+                while (signal != SIGKILL && program.pending(signal))
+                    ::usleep(100);
+                if (signal != SIGKILL)
+                    ::kill(program.pid, SIGSTOP);
+            }
+            ::kill(program.pid, SIGCONT);
+            EXPECT_EQ(program.wait(), c.exit);
+            EXPECT_EQ(fixture::names(tmp / "dst"),
+                      beside ? (QList<QByteArray>{"x.txt", "y.txt"}) : QList<QByteArray>{"x.txt"});
+            if (c.exit < 1000) {
+                EXPECT_EQ(fixture::readFile(tmp / "failed.lst"),
+                          big + "\n" + (beside ? QByteArray() : tmp / "src/b/y.txt\n"));
+                EXPECT_TRUE(fixture::readFile(tmp / "stderr")
+                                .contains(beside ? "Abgebrochen: 2 Dateien übertragen, 1 bleiben"
+                                                 : "Abgebrochen: 1 Dateien übertragen, 2 bleiben"))
+                    << fixture::readFile(tmp / "stderr").constData();
+            }
+            // The journal holds the files that were done, also when the program was killed.
+            const QByteArray journalText =
+                fixture::readFile(platform::encodeName(TransferJournal::path()));
+            const CliRun undo = cli({"undo"});
+            EXPECT_EQ(undo.rc, 0);
+            EXPECT_TRUE(undo.out.startsWith(beside
+                                                ? "2 Dateien rückgängig gemacht, 0 übersprungen\n"
+                                                : "1 Datei rückgängig gemacht, 0 übersprungen\n"))
+                << undo.out.constData() << journalText.constData();
+            EXPECT_EQ(undo.out.contains("nicht zu Ende gekommen"), c.exit > 1000);
+            EXPECT_TRUE(fixture::names(tmp / "dst").isEmpty());
         }
-        ::kill(program.pid, SIGCONT);
-        EXPECT_EQ(program.wait(), c.exit);
-        EXPECT_EQ(fixture::names(tmp / "dst"), QList<QByteArray>{"x.txt"});
-        if (c.exit < 1000) {
-            EXPECT_EQ(fixture::readFile(tmp / "failed.lst"), big + "\n" + tmp / "src/b/y.txt\n");
-            EXPECT_TRUE(fixture::readFile(tmp / "stderr").contains("Abgebrochen: 1 Dateien"));
-        }
-        // The journal holds the file that was done, also when the program was killed.
-        const CliRun undo = cli({"undo"});
-        EXPECT_EQ(undo.rc, 0);
-        EXPECT_TRUE(undo.out.startsWith("1 Datei rückgängig gemacht, 0 übersprungen\n"));
-        EXPECT_EQ(undo.out.contains("nicht zu Ende gekommen"), c.exit > 1000);
-        EXPECT_TRUE(fixture::names(tmp / "dst").isEmpty());
-    }
 }
 
 // On a terminal, standard error shows the progress and clears it at the end.

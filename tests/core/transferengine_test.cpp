@@ -1,5 +1,6 @@
 #include "core/collectionlist.h"
 #include "core/transferengine.h"
+#include "platform/filecopy.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,25 +26,48 @@ struct stat statOf(const QByteArray& path)
     return st;
 }
 
-// Records what the engine reports and lets a test act between two files.
+// Records what the engine reports and lets a test act between two files. Every hook
+// notes whether it ran on another thread than the one that made the hooks.
 struct Hooks : TransferHooks
 {
-    bool aborted() override { return abortFlag; }
+    bool aborted() override
+    {
+        checkThread();
+        return abortFlag;
+    }
+    bool fileProgress(qint64 done, qint64 total) override
+    {
+        checkThread();
+        return !onProgress || onProgress(done, total);
+    }
     void afterFile() override
     {
+        checkThread();
         ++files;
         if (onAfterFile)
             onAfterFile(files);
     }
-    void lineRemoved(int linesLeft) override { left.append(linesLeft); }
+    void lineRemoved(int linesLeft) override
+    {
+        checkThread();
+        left.append(linesLeft);
+    }
     void lineFailed(int row, const QString& line, const QString& reason) override
     {
+        checkThread();
         // The window marks the reason in that row without looking for the line.
         if (list) {
             EXPECT_EQ(row < list->count() ? list->line(row) : QString(), line) << row;
         }
         failed.append(line + QStringLiteral(": ") + reason);
     }
+    bool replaceWithoutTrash(const QString& line) override
+    {
+        checkThread();
+        asked.append(line);
+        return withoutTrash;
+    }
+    void checkThread() { offThread = offThread || std::this_thread::get_id() != owner; }
 
     const CollectionList* list = nullptr; // set by the fixture's run()
     bool abortFlag = false;
@@ -50,9 +75,25 @@ struct Hooks : TransferHooks
     int files = 0;
     QList<int> left;
     std::function<void(int)> onAfterFile;
+    std::function<bool(qint64, qint64)> onProgress;
+    bool withoutTrash = false;
+    QStringList asked;
+    bool offThread = false;
+    const std::thread::id owner = std::this_thread::get_id();
 };
 
-class Transfer : public ::testing::Test
+// Copies use named temporaries, as on file systems without unnamed files, for as
+// long as this lives: a temporary left behind then shows in the folder.
+class NamedTemporaries
+{
+public:
+    NamedTemporaries() { platform::setUnnamedCopies(false); }
+    ~NamedTemporaries() { platform::setUnnamedCopies(true); }
+    NamedTemporaries(const NamedTemporaries&) = delete;
+    NamedTemporaries& operator=(const NamedTemporaries&) = delete;
+};
+
+class TransferFixture : public ::testing::Test
 {
 public:
     void SetUp() override
@@ -72,6 +113,8 @@ public:
                        Hooks& hooks)
     {
         hooks.list = &list;
+        if (options.jobs == 0)
+            options.jobs = jobs;
         return Uebertragen(list, q(target), options, hooks);
     }
     TransferResult run(CollectionList& list, TransferOptions options = {})
@@ -89,7 +132,19 @@ public:
     TempDir tmp;
     QByteArray src = tmp / "src/";
     QByteArray dst = tmp / "dst/";
+    int jobs = 0; // of every run (0: as the target's file system says)
 };
+
+// The transfer one file after the other on the calling thread, and with copy workers:
+// every behaviour below holds for both.
+class Transfer : public TransferFixture, public ::testing::WithParamInterface<int>
+{
+public:
+    Transfer() { jobs = GetParam(); }
+};
+
+// What does not run the transfer.
+using TransferSpace = TransferFixture;
 
 // A small tmpfs for the duration of a test; mounted() is false where mounting is not
 // allowed.
@@ -121,7 +176,7 @@ private:
 // Each line that went is taken out at once; the hooks hear about every file; the copy
 // keeps mode and time; a link is copied as the file it points to; names that are not
 // UTF-8 arrive as the same bytes.
-TEST_F(Transfer, CopiesFlatAndTakesOutEachLine)
+TEST_P(Transfer, CopiesFlatAndTakesOutEachLine)
 {
     CollectionList list;
     const QString a = source("a.txt", "alpha");
@@ -151,76 +206,80 @@ TEST_F(Transfer, CopiesFlatAndTakesOutEachLine)
 
 // Every kind of failure, copying and moving: the line stays with its reason, the source
 // and whatever was at the target are untouched, and the closing text counts nothing.
-TEST_F(Transfer, FailuresKeepTheLineAndTouchNothing)
+TEST_P(Transfer, FailuresKeepTheLineAndTouchNothing)
 {
     struct Case
     {
         const char* what;
-        std::function<QString(Transfer&)> setup; // returns the line
+        std::function<QString(TransferFixture&)> setup; // returns the line
         const char* reason;
         TransferOptions options = {};
         bool sameDirTarget = false; // T is the source's own directory
     };
     const Case cases[] = {
-        {"missing source", [](Transfer& t) { return q(t.src + "gone.txt"); },
+        {"missing source", [](TransferFixture& t) { return q(t.src + "gone.txt"); },
          "Quelldatei nicht gefunden"},
         {"directory in the list",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::makeDir(t.src + "folder");
              return q(t.src + "folder");
          },
          "Keine gewöhnliche Datei"},
         {"named pipe in the list",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              ::mkfifo((t.src + "pipe").constData(), 0644);
              return q(t.src + "pipe");
          },
          "Keine gewöhnliche Datei"},
         {"target exists, don't overwrite",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::writeFile(t.dst + "f.txt", "old");
              return t.source("f.txt", "new");
          },
-         "Datei existiert bereits", {.noOverwrite = true}},
+         "Datei existiert bereits",
+         {.noOverwrite = true}},
         {"read-only target",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::writeFile(t.dst + "f.txt", "old");
              ::chmod((t.dst + "f.txt").constData(), 0444);
              return t.source("f.txt", "new");
          },
          "Ziel ist schreibgeschützt"},
         {"folder of that name at the target",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              fixture::makeDir(t.dst + "f.txt");
              return t.source("f.txt", "new");
          },
          "Am Ziel steht ein Ordner gleichen Namens"},
         {"hard link of the source at the target",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              const QString s = t.source("f.txt", "new");
              ::link((t.src + "f.txt").constData(), (t.dst + "f.txt").constData());
              return s;
          },
          "Quelle und Ziel sind dieselbe Datei"},
-        {"same file", [](Transfer& t) { return t.source("f.txt", "new"); },
-         "Quelle und Ziel sind dieselbe Datei", {}, true},
+        {"same file",
+         [](TransferFixture& t) { return t.source("f.txt", "new"); },
+         "Quelle und Ziel sind dieselbe Datei",
+         {},
+         true},
         // Without this, a file name holding a line break, piped to the command line,
         // named a file of the current directory.
         {"relative line",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              t.source("f.txt", "new");
              return QStringLiteral("f.txt");
          },
          "Kein absoluter Pfad"},
         // "/s/link/../f" is really "/other/f" but would have landed at T/s/f.
         {"dot steps",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              t.source("f.txt", "new");
              return q(t.src + "sub/../f.txt");
          },
          "Pfad mit leeren, \".\"- oder \"..\"-Schritten"},
         {"empty step",
-         [](Transfer& t) {
+         [](TransferFixture& t) {
              t.source("f.txt", "new");
              return q(t.src.chopped(1) + "//f.txt");
          },
@@ -268,7 +327,7 @@ TEST_F(Transfer, FailuresKeepTheLineAndTouchNothing)
 // Two files of one name: a file that was at the target before the run is replaced
 // (unless "don't overwrite"), but one this run wrote never is: the second line fails
 // and stays, and a move keeps its source.
-TEST_F(Transfer, SameNameTwiceNeverReplacesAFileOfTheRun)
+TEST_P(Transfer, SameNameTwiceNeverReplacesAFileOfTheRun)
 {
     for (const bool copy : {true, false}) {
         for (const bool noOverwrite : {false, true}) {
@@ -294,7 +353,7 @@ TEST_F(Transfer, SameNameTwiceNeverReplacesAFileOfTheRun)
 
 // Within one file system a move is a rename (same inode); the source folders stay,
 // also when empty. The same path given twice is listed once and moved once.
-TEST_F(Transfer, MoveWithinFileSystemRenames)
+TEST_P(Transfer, MoveWithinFileSystemRenames)
 {
     const QString f = source("deep/er/f.txt", "data");
     const ino_t inode = statOf(src + "deep/er/f.txt").st_ino;
@@ -316,7 +375,7 @@ TEST_F(Transfer, MoveWithinFileSystemRenames)
 
 // Onto another file system a move copies and then deletes; a move of a link moves the
 // file's content and removes the link only.
-TEST_F(Transfer, MoveAcrossFileSystems)
+TEST_P(Transfer, MoveAcrossFileSystems)
 {
     Tmpfs fs(tmp / "mnt", "4m");
     REQUIRE_TMPFS(fs);
@@ -340,7 +399,7 @@ TEST_F(Transfer, MoveAcrossFileSystems)
 
 // A full disk in the middle of a file: no partial file at the target, the source is
 // intact and its line stays, also when moving; the next file that fits goes through.
-TEST_F(Transfer, DiskFullMidCopy)
+TEST_P(Transfer, DiskFullMidCopy)
 {
     Tmpfs fs(tmp / "mnt", "1m");
     REQUIRE_TMPFS(fs);
@@ -372,51 +431,55 @@ TEST_F(Transfer, DiskFullMidCopy)
 // not counted as moved: the line stays and so does the source.
 TEST(TransferAsUser, UnreadableAndUndeletableSources)
 {
-    char templ[] = "/tmp/tobrin-user.XXXXXX";
-    ASSERT_TRUE(::mkdtemp(templ));
-    const QByteArray base = QByteArray(templ) + "/";
-    ::chmod(templ, 0755);
-    {
-        fixture::makeDir(base + "src");
-        fixture::makeDir(base + "dst");
-        fixture::writeFile(base + "src/secret.txt", "secret");
-        fixture::writeFile(base + "src/stuck.txt", "stuck");
-        ::chmod((base + "src/secret.txt").constData(), 0);
-        ::chmod((base + "dst").constData(), 0777);
-        Tmpfs fs(base + "other", "1m"); // another file system: the move copies, then deletes
-        ::chmod((base + "other").constData(), 0777);
-        ::chmod((base + "src").constData(), 0555);
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        char templ[] = "/tmp/tobrin-user.XXXXXX";
+        ASSERT_TRUE(::mkdtemp(templ));
+        const QByteArray base = QByteArray(templ) + "/";
+        ::chmod(templ, 0755);
+        {
+            fixture::makeDir(base + "src");
+            fixture::makeDir(base + "dst");
+            fixture::writeFile(base + "src/secret.txt", "secret");
+            fixture::writeFile(base + "src/stuck.txt", "stuck");
+            ::chmod((base + "src/secret.txt").constData(), 0);
+            ::chmod((base + "dst").constData(), 0777);
+            Tmpfs fs(base + "other", "1m"); // another file system: the move copies, then deletes
+            ::chmod((base + "other").constData(), 0777);
+            ::chmod((base + "src").constData(), 0555);
 
-        auto transfer = [&](const QByteArray& name, const QByteArray& target, bool copy) {
-            return fixture::asUnprivileged([&] {
-                CollectionList list;
-                list.appendBatch({q(base + "src/" + name)});
-                TransferOptions options;
-                options.copy = copy;
-                Hooks hooks;
-                const TransferResult r = Uebertragen(list, q(target), options, hooks);
-                return r.transferred * 10 + list.count();
-            });
-        };
-        // Result: 10 * transferred + lines left.
-        EXPECT_EQ(transfer("secret.txt", base + "dst/", true), 1);
-        EXPECT_EQ(fixture::names(base + "dst"), QList<QByteArray>{});
-        // Copied across, but the source cannot go: the copy is taken back.
-        EXPECT_EQ(transfer("stuck.txt", base + "other/", false), 1);
-        EXPECT_EQ(fixture::names(base + "other"), QList<QByteArray>{});
-        EXPECT_EQ(transfer("stuck.txt", base + "dst/", false), 1);
-        ::chmod((base + "src").constData(), 0755);
-        EXPECT_EQ(fixture::readFile(base + "src/stuck.txt"), "stuck");
-        EXPECT_FALSE(fixture::exists(base + "dst/stuck.txt"));
+            auto transfer = [&](const QByteArray& name, const QByteArray& target, bool copy) {
+                return fixture::asUnprivileged([&] {
+                    CollectionList list;
+                    list.appendBatch({q(base + "src/" + name)});
+                    TransferOptions options;
+                    options.copy = copy;
+                    options.jobs = jobs;
+                    Hooks hooks;
+                    const TransferResult r = Uebertragen(list, q(target), options, hooks);
+                    return r.transferred * 10 + list.count();
+                });
+            };
+            // Result: 10 * transferred + lines left.
+            EXPECT_EQ(transfer("secret.txt", base + "dst/", true), 1);
+            EXPECT_EQ(fixture::names(base + "dst"), QList<QByteArray>{});
+            // Copied across, but the source cannot go: the copy is taken back.
+            EXPECT_EQ(transfer("stuck.txt", base + "other/", false), 1);
+            EXPECT_EQ(fixture::names(base + "other"), QList<QByteArray>{});
+            EXPECT_EQ(transfer("stuck.txt", base + "dst/", false), 1);
+            ::chmod((base + "src").constData(), 0755);
+            EXPECT_EQ(fixture::readFile(base + "src/stuck.txt"), "stuck");
+            EXPECT_FALSE(fixture::exists(base + "dst/stuck.txt"));
+        }
+        fixture::removeTree(base.chopped(1));
     }
-    fixture::removeTree(base.chopped(1));
 }
 
 // Keep structure: the source's path below the root is rebuilt below the target. Lines
 // with empty, "." or ".." steps are refused, and a symbolic link among the folders below
 // the target is never followed, so nothing can land outside it; the target itself may
 // be a link.
-TEST_F(Transfer, KeepStructurePaths)
+TEST_P(Transfer, KeepStructurePaths)
 {
     const struct
     {
@@ -476,7 +539,7 @@ TEST_F(Transfer, KeepStructurePaths)
 
 // Ignore attributes on a line that is a symbolic link: the file it points to is made
 // writable for the copy and always gets its mode back, also once the link has moved.
-TEST_F(Transfer, ReadOnlyLiftedThroughALinkIsPutBack)
+TEST_P(Transfer, ReadOnlyLiftedThroughALinkIsPutBack)
 {
     fixture::writeFile(tmp / "real.txt", "real");
     ::chmod((tmp / "real.txt").constData(), 0444);
@@ -498,7 +561,7 @@ TEST_F(Transfer, ReadOnlyLiftedThroughALinkIsPutBack)
 
 // The free-space check: needed bytes against the free KB of the target's file system
 // times 1024; equality passes; the refusal names both in KB.
-TEST_F(Transfer, FreeSpaceCheck)
+TEST_F(TransferSpace, FreeSpaceCheck)
 {
     const SpaceCheck example{1500, 1, false};
     EXPECT_EQ(example.refusalText(),
@@ -534,7 +597,7 @@ TEST_F(Transfer, FreeSpaceCheck)
 
 // A move within the target's file system renames and needs no room there; a copy of
 // the same files does, and so does a move from elsewhere.
-TEST_F(Transfer, MoveWithinTheFileSystemNeedsNoSpace)
+TEST_F(TransferSpace, MoveWithinTheFileSystemNeedsNoSpace)
 {
     Tmpfs fs(tmp / "mnt", "64k");
     REQUIRE_TMPFS(fs);
@@ -562,7 +625,9 @@ TEST_F(Transfer, MoveWithinTheFileSystemNeedsNoSpace)
 
 // Escape during the third of five files: that one completes, the run ends before the
 // fourth; lines four and five stay, counted as left, and the closing text counts three.
-TEST_F(Transfer, AbortAfterTheThirdOfFive)
+// With workers, the lines they had taken up by then complete as well: what is at the
+// target is exactly what left the list.
+TEST_P(Transfer, AbortAfterTheThirdOfFive)
 {
     CollectionList list;
     for (int i = 1; i <= 5; ++i)
@@ -572,18 +637,21 @@ TEST_F(Transfer, AbortAfterTheThirdOfFive)
     hooks.onAfterFile = [&](int files) { hooks.abortFlag = files == 3; };
     const TransferResult r = run(list, dst, {}, hooks);
     EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(r.transferred, 3);
+    if (jobs == 1)
+        EXPECT_EQ(r.transferred, 3);
+    EXPECT_GE(r.transferred, 3);
     EXPECT_EQ(r.failed, 0);
-    EXPECT_EQ(r.left, 2);
-    EXPECT_EQ(r.statusText, status(3, dst, true));
-    EXPECT_EQ(list.lines(), lines.mid(3));
-    EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"f1", "f2", "f3"}));
+    EXPECT_EQ(r.left, 5 - r.transferred);
+    EXPECT_EQ(r.statusText, status(r.transferred, dst, true));
+    EXPECT_EQ(list.lines(), lines.mid(r.transferred));
+    EXPECT_EQ(fixture::names(dst.chopped(1)),
+              (QList<QByteArray>{"f1", "f2", "f3", "f4", "f5"}).mid(0, r.transferred));
 }
 
 // A run limited to chosen lines (the retry of the failed ones) passes over the others:
 // they are neither touched nor counted, and a chosen line behind one of them that fails
 // is reported with its own row.
-TEST_F(Transfer, OnlyTheChosenLinesAreTried)
+TEST_P(Transfer, OnlyTheChosenLinesAreTried)
 {
     CollectionList list;
     const QString before = source("before.txt", "b"), gone = q(src + "gone.txt"),
@@ -602,8 +670,9 @@ TEST_F(Transfer, OnlyTheChosenLinesAreTried)
 }
 
 // The list is read on every pass: lines added while the run goes are transferred in
-// the same run, lines removed are not.
-TEST_F(Transfer, LinesAddedAndRemovedWhileRunning)
+// the same run, lines removed are not (with workers: unless their copy had come through
+// already; then it counts).
+TEST_P(Transfer, LinesAddedAndRemovedWhileRunning)
 {
     CollectionList list;
     list.appendBatch({source("f1", "1"), source("f2", "2"), source("f3", "3")});
@@ -616,14 +685,20 @@ TEST_F(Transfer, LinesAddedAndRemovedWhileRunning)
         }
     };
     const TransferResult r = run(list, dst, {}, hooks);
-    EXPECT_EQ(r.transferred, 3);
+    const bool f3Came = fixture::exists(dst + "f3");
+    EXPECT_TRUE(jobs > 1 || !f3Came);
+    EXPECT_EQ(r.transferred, f3Came ? 4 : 3);
     EXPECT_EQ(list.count(), 0);
-    EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"f1", "f2", "f4"}));
+    EXPECT_EQ(hooks.files, 3);
+    QList<QByteArray> expected{"f1", "f2", "f4"};
+    if (f3Came)
+        expected.insert(2, "f3");
+    EXPECT_EQ(fixture::names(dst.chopped(1)), expected);
 }
 
 // Ignore attributes: a read-only source is made writable for the run and put back; the
 // copy, and the moved file, carry the original mode.
-TEST_F(Transfer, ReadOnlySources)
+TEST_P(Transfer, ReadOnlySources)
 {
     const QString c = source("c.txt", "c");
     const QString m = source("m.txt", "m");
@@ -655,7 +730,7 @@ TEST_F(Transfer, ReadOnlySources)
 // they arrive as "NAME (2).EXT" and "NAME (3).EXT"; a rerun finds every picture there
 // already; overwriting puts the replaced pictures in the trash; a move onto pictures
 // that are there already only removes the sources.
-TEST_F(Transfer, ThreeCamerasFlat)
+TEST_P(Transfer, ThreeCamerasFlat)
 {
     const fixture::EnvVar dataHome("XDG_DATA_HOME", tmp / "data");
     QStringList all;
@@ -725,3 +800,173 @@ TEST_F(Transfer, ThreeCamerasFlat)
     EXPECT_TRUE(fixture::names(src + "cam3").isEmpty());
     EXPECT_EQ(fixture::names(dst).size(), 12);
 }
+
+// Nine cameras' "IMG.jpg" with other files between them, the first camera's large so
+// that it is still being copied when the others could start, and a file named
+// "IMG (3).jpg" of its own after the second camera: numbered names come out as one
+// file after the other would give them, whatever finishes first.
+TEST_P(Transfer, NumberedNamesFollowTheListOrder)
+{
+    CollectionList list;
+    for (int camera = 1; camera <= 9; ++camera) {
+        const QByteArray n = QByteArray::number(camera);
+        list.appendBatch({source("cam" + n + "/IMG.jpg",
+                                 camera == 1 ? QByteArray(20 << 20, 'x') : "camera " + n),
+                          source("cam" + n + "/other" + n + ".txt", "other " + n)});
+        if (camera == 2)
+            list.appendBatch({source("own/IMG (3).jpg", "own")});
+    }
+    TransferOptions options;
+    options.renameSameNames = true;
+    Hooks hooks;
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.transferred, 19);
+    EXPECT_EQ(r.renamed, 8);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_FALSE(hooks.offThread);
+    EXPECT_EQ(fixture::readFile(dst + "IMG.jpg"), QByteArray(20 << 20, 'x'));
+    EXPECT_EQ(fixture::readFile(dst + "IMG (2).jpg"), "camera 2");
+    EXPECT_EQ(fixture::readFile(dst + "IMG (3).jpg"), "own");
+    for (int camera = 3; camera <= 9; ++camera)
+        EXPECT_EQ(fixture::readFile(dst + "IMG (" + QByteArray::number(camera + 1) + ").jpg"),
+                  "camera " + QByteArray::number(camera));
+}
+
+// The run stopped after four results, among files large enough to be in the middle of
+// their copy then: every line stays listed exactly when its file is not at the target,
+// left counts those that were not tried (of the lines asked for), and nothing is left
+// half-written. When the running files are told to stop as well (fileProgress says no
+// once the flag is up, as a second Ctrl+C does), they fail and leave nothing.
+TEST_P(Transfer, AbortLeavesTheUntriedLinesAndNothingHalfWritten)
+{
+    const NamedTemporaries named;
+    for (const bool onlySome : {false, true}) {
+        for (const bool stopRunning : {false, true}) {
+            SCOPED_TRACE(std::string(onlySome ? "every other line" : "all lines") +
+                         (stopRunning ? ", running files stopped" : ""));
+            fixture::removeTree(dst.chopped(1));
+            fixture::makeDir(dst.chopped(1));
+            CollectionList list;
+            QStringList lines;
+            for (int i = 0; i < 24; ++i) {
+                const QByteArray n = QByteArray::number(i);
+                lines.append(source(
+                    "f" + n, QByteArray(i % 3 == 0 ? (2 << 20) + i : 10 + i, char('a' + i))));
+            }
+            list.appendBatch(lines);
+            TransferOptions options;
+            if (onlySome)
+                for (int i = 0; i < lines.size(); i += 2)
+                    options.onlyLines.insert(lines[i]);
+            Hooks hooks;
+            hooks.onAfterFile = [&](int files) { hooks.abortFlag = hooks.abortFlag || files == 4; };
+            hooks.onProgress = [&](qint64, qint64) { return !(stopRunning && hooks.abortFlag); };
+            const TransferResult r = run(list, dst, options, hooks);
+
+            EXPECT_TRUE(r.aborted);
+            EXPECT_FALSE(hooks.offThread);
+            int there = 0, stillListed = 0, untried = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                const QByteArray name = "f" + QByteArray::number(i);
+                const bool arrived = fixture::exists(dst + name);
+                EXPECT_EQ(list.contains(lines[i]), !arrived) << name.constData();
+                if (arrived)
+                    EXPECT_EQ(fixture::readFile(dst + name), fixture::readFile(src + name));
+                there += arrived;
+                const bool asked = !onlySome || i % 2 == 0;
+                stillListed += asked && !arrived;
+                untried += asked && !arrived &&
+                           !hooks.failed.contains(lines[i] + QStringLiteral(": Abgebrochen"));
+            }
+            EXPECT_EQ(list.lines(), [&] {
+                QStringList left;
+                for (const QString& line : lines)
+                    if (list.contains(line))
+                        left.append(line);
+                return left;
+            }());
+            EXPECT_EQ(fixture::names(dst.chopped(1)).size(), there); // no temporary
+            EXPECT_EQ(r.transferred, there);
+            EXPECT_GE(r.transferred, 4 - r.failed);
+            EXPECT_EQ(r.failed, hooks.failed.size());
+            EXPECT_EQ(r.failed + r.left, stillListed);
+            EXPECT_EQ(r.left, untried);
+            if (!stopRunning)
+                EXPECT_EQ(r.failed, 0);
+        }
+    }
+}
+
+// A large file whose progress says stop: it fails, stays listed and leaves nothing at
+// the target, while the files around it go through; the progress comes from the file
+// in turn, on the calling thread. The source lies on another file system, so that the
+// copy goes in chunks of 1 MiB, each reported.
+TEST_P(Transfer, CancelInsideALargeFileLeavesNothing)
+{
+    Tmpfs fs(tmp / "mnt", "80m");
+    REQUIRE_TMPFS(fs);
+    const NamedTemporaries named;
+    const QByteArray big = tmp / "mnt/big";
+    fixture::writeFile(big, QByteArray(64 << 20, 'b'));
+    CollectionList list;
+    list.appendBatch({source("a", "a"), q(big), source("b", "b"), source("c", "c")});
+    Hooks hooks;
+    qint64 seen = 0;
+    hooks.onProgress = [&](qint64 done, qint64 total) {
+        seen = std::max(seen, total);
+        return total < (64 << 20) || done < (2 << 20);
+    };
+    const TransferResult r = run(list, dst, {}, hooks);
+    EXPECT_EQ(seen, 64 << 20);
+    EXPECT_EQ(r.transferred, 3);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(list.lines(), QStringList{q(big)});
+    EXPECT_EQ(hooks.failed, QStringList{q(big) + QStringLiteral(": Abgebrochen")});
+    EXPECT_EQ(fixture::names(dst.chopped(1)), (QList<QByteArray>{"a", "b", "c"}));
+    EXPECT_FALSE(hooks.offThread);
+}
+
+// No trash can be made at the target: whether files may be replaced for good is asked
+// once, on the calling thread, for the first line that needs it; with yes every file
+// there is replaced, with no each such line fails and stays, and the file there is
+// kept. Lines that replace nothing go through either way.
+TEST_P(Transfer, WithoutATrashTheQuestionComesOnce)
+{
+    // A file where the home trash would be: no trash on this file system.
+    fixture::makeDir(tmp / "data");
+    fixture::writeFile(tmp / "data/Trash", "not a folder");
+    const fixture::EnvVar dataHome("XDG_DATA_HOME", tmp / "data");
+    for (const bool agree : {true, false}) {
+        SCOPED_TRACE(agree ? "yes" : "no");
+        fixture::removeTree(dst.chopped(1));
+        fixture::makeDir(dst.chopped(1));
+        CollectionList list;
+        QStringList replacing;
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            list.appendBatch({source("fresh" + n, "fresh")});
+            if (i % 2 == 0) {
+                fixture::writeFile(dst + "f" + n, "old");
+                replacing.append(source("f" + n, "new " + n));
+                list.appendBatch({replacing.last()});
+            }
+        }
+        Hooks hooks;
+        hooks.withoutTrash = agree;
+        const TransferResult r = run(list, dst, {}, hooks);
+        EXPECT_EQ(hooks.asked, QStringList{replacing.first()});
+        EXPECT_FALSE(hooks.offThread);
+        EXPECT_EQ(r.transferred, agree ? 12 : 8);
+        EXPECT_EQ(r.failed, agree ? 0 : 4);
+        EXPECT_EQ(list.lines(), agree ? QStringList() : replacing);
+        for (int i = 0; i < 8; i += 2)
+            EXPECT_EQ(fixture::readFile(dst + "f" + QByteArray::number(i)),
+                      agree ? "new " + QByteArray::number(i) : QByteArray("old"));
+        EXPECT_EQ(fixture::names(dst.chopped(1)).size(), 12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Transfer, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "jobs" + std::to_string(info.param);
+                         });
