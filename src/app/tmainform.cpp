@@ -384,7 +384,6 @@ void Tmainform::showStatus(const QString& text)
 {
     m_status->setText(text);
     repaint();
-    QCoreApplication::processEvents();
 }
 
 void Tmainform::showAddedStatus(int added)

@@ -119,7 +119,7 @@ private:
     int appendBatchAndShow();
     // The list's totals as StatusAktualisieren writes them (asks every line's size).
     QString totalsText() const;
-    // Writes the status line, repaints and lets pending events run.
+    // Writes the status line and repaints it at once.
     void showStatus(const QString& text);
     void showAddedStatus(int added);
 

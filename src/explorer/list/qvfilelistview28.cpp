@@ -483,7 +483,6 @@ void TQvFilelistView28::UpdateFileList()
     if (m_model->EntryCount() > 0 && !selectionModel()->hasSelection())
         selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
     Q_EMIT Rebuilt();
-    QCoreApplication::processEvents();
 }
 
 QString TQvFilelistView28::NextMask(QString& masks)

@@ -415,7 +415,6 @@ void TQvDirTree21::mousePressEvent(QMouseEvent* event)
     m_dragSourcePath = GetNodePath(item);
     setCurrentItem(item);
     setFocus(Qt::MouseFocusReason);
-    QCoreApplication::processEvents();
     if (!(event->buttons() & Qt::LeftButton) || !m_dragSourceNode)
         return;
     DragOperation = event->modifiers().testFlag(Qt::ControlModifier) ? opCopy : opMove;
@@ -625,7 +624,6 @@ void TQvDirTree21::RebuildPopupMenu()
     if (m_popupMenu) {
         delete m_popupMenu;
         m_popupMenu = nullptr;
-        QCoreApplication::processEvents();
     }
     m_popupMenu = new TQvDirTree21PopUp(this);
     m_popupMenu->BuildItems();
