@@ -95,6 +95,13 @@ void writeFileBelow(const QByteArray& root, const QByteArray& name, const QByteA
     writeFile(root + name, content);
 }
 
+struct stat statOf(const QByteArray& path)
+{
+    struct stat st = {};
+    ::lstat(path.constData(), &st);
+    return st;
+}
+
 bool exists(const QByteArray& path)
 {
     struct stat st;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,6 +38,8 @@ void makeDir(const QByteArray& path);
 // Writes root + name (root ends in "/"), making the folders of name on the way.
 void writeFileBelow(const QByteArray& root, const QByteArray& name, const QByteArray& content);
 bool exists(const QByteArray& path);
+// The path's own lstat (zeros when it is not there).
+struct stat statOf(const QByteArray& path);
 // A sparse file of the given size with a few marker bytes written at its end.
 void makeSparse(const QByteArray& path, long long size);
 // Removes a tree (used by TempDir; permissions are restored on the way).

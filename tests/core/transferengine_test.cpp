@@ -13,17 +13,11 @@
 #include <unistd.h>
 
 namespace {
+using fixture::statOf;
 
 QString q(const QByteArray& bytes)
 {
     return platform::decodeName(bytes);
-}
-
-struct stat statOf(const QByteArray& path)
-{
-    struct stat st = {};
-    ::lstat(path.constData(), &st);
-    return st;
 }
 
 // Records what the engine reports and lets a test act between two files. Every hook

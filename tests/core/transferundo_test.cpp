@@ -14,17 +14,11 @@
 #include <unistd.h>
 
 namespace {
+using fixture::statOf;
 
 QString q(const QByteArray& bytes)
 {
     return platform::decodeName(bytes);
-}
-
-struct stat statOf(const QByteArray& path)
-{
-    struct stat st = {};
-    ::lstat(path.constData(), &st);
-    return st;
 }
 
 struct Hooks : TransferHooks

@@ -14,6 +14,7 @@
 using namespace platform;
 
 namespace {
+using fixture::statOf;
 QString q(const QByteArray& bytes)
 {
     return decodeName(bytes);
@@ -27,13 +28,6 @@ struct UnnamedCopies
     explicit UnnamedCopies(bool enabled) { setUnnamedCopies(enabled); }
     ~UnnamedCopies() { setUnnamedCopies(true); }
 };
-
-struct stat statOf(const QByteArray& path)
-{
-    struct stat st = {};
-    ::lstat(path.constData(), &st);
-    return st;
-}
 
 CopyResult copyTo(const QByteArray& source, const QByteArray& dir, const QByteArray& name,
                   const CopyOptions& options = {}, bool move = false)

@@ -11,17 +11,11 @@
 using namespace platform;
 
 namespace {
+using fixture::statOf;
 
 QString q(const QByteArray& bytes)
 {
     return decodeName(bytes);
-}
-
-struct stat statOf(const QByteArray& path)
-{
-    struct stat st = {};
-    ::lstat(path.constData(), &st);
-    return st;
 }
 
 CopyResult transfer(const QByteArray& source, const QByteArray& dir, const QByteArray& name,
