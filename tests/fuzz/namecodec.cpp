@@ -4,6 +4,8 @@
 #include "platform/namecodec.h"
 #include "fuzzcheck.h"
 
+#include <QStringDecoder>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
@@ -14,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(name.size() <= bytes.size(), "a name longer than its bytes");
     FUZZ_CHECK(platform::decodeName(platform::encodeName(name)) == name,
                "a decoded name does not decode to itself again");
-    if (!platform::hasRawBytes(name))
-        FUZZ_CHECK(name == QString::fromUtf8(bytes), "valid UTF-8 decoded differently");
+    // A name's leading byte order mark is a character of the name: the reference keeps it
+    // (QString::fromUtf8 would drop it).
+    if (!platform::hasRawBytes(name)) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        FUZZ_CHECK(name == QString(utf8(bytes)), "valid UTF-8 decoded differently");
+    }
     return 0;
 }

@@ -52,6 +52,11 @@ TEST(NameCodec, DecodesValidUtf8AsText)
     for (const char* text : {"\xf0\x9f\x92\x80.txt", "\xf0\x9f\xa2\x98", "a\xf0\x9f\x93\x81"})
         EXPECT_FALSE(hasRawBytes(decodeName(text))) << text;
     EXPECT_TRUE(hasRawBytes(decodeName("\xf0\x9f\x92\x80\xff")));
+    // A leading byte order mark is part of the name, not dropped.
+    EXPECT_EQ(decodeName("\xef\xbb\xbf"
+                         "a"),
+              QString(QChar(0xFEFF)) + QLatin1Char('a'));
+    EXPECT_EQ(encodeName(decodeName("\xef\xbb\xbf")), QByteArray("\xef\xbb\xbf"));
 }
 
 TEST(FileSystem, ListsAwkwardNamesWithExactSizes)
