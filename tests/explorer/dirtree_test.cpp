@@ -231,7 +231,7 @@ TEST(DirTree, FolderChangesOnDiskRebuildOnce)
     TreeFixture f("/var/tmp/tobrin-watch-tree/");
     TQvDirTree21 tree;
     tree.SetWatchChanges(true);
-    tree.SetNotifyDelay(50);
+    tree.SetNotifyDelay(250); // three mkdirs on a loaded machine fall into one wait
     tree.SetWatchVolumes(false); // other tests mount file systems meanwhile
     tree.OpenPath(f.base + QStringLiteral("/gamma"));
     QSignalSpy rebuilt(&tree, &TQvDirTree21::Rebuilt);
