@@ -76,11 +76,13 @@ inline long peakRssMb()
     return u.ru_maxrss / 1024;
 }
 
-// Runs two whole commands on the same data, round by round, the side that goes first
+// Runs two pieces of work on the same data, round by round, the side that goes first
 // alternating, each after prepare; prints the median of the per-round ratios
-// (ours / theirs) and their spread. The commands run through the shell.
-inline void paired(const char* what, int rounds, const std::function<void()>& prepare,
-                   const std::string& ours, const std::string& theirs)
+// (ours / theirs) and their spread, and the median times divided by perRun (the number
+// of runs a piece of work makes).
+inline void pairedWork(const char* what, int rounds, const std::function<void()>& prepare,
+                       const std::function<void()>& ours, const std::function<void()>& theirs,
+                       int perRun = 1)
 {
     std::vector<double> ratios, oursMs, theirsMs;
     for (int round = 0; round < rounds; ++round) {
@@ -88,7 +90,7 @@ inline void paired(const char* what, int rounds, const std::function<void()>& pr
         for (int side = 0; side < 2; ++side) {
             const bool oursNow = (side == 0) == (round % 2 == 0);
             prepare();
-            const double ms = bestOf(1, [&] { shell(oursNow ? ours : theirs); });
+            const double ms = bestOf(1, oursNow ? ours : theirs) / perRun;
             (oursNow ? a : b) = ms;
         }
         ratios.push_back(a / b);
@@ -99,11 +101,18 @@ inline void paired(const char* what, int rounds, const std::function<void()>& pr
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
-    std::printf("%-40s ours %8.1f ms  theirs %8.1f ms  ratio median %.2f (%.2f .. %.2f, %d "
+    std::printf("%-40s ours %8.*f ms  theirs %8.*f ms  ratio median %.2f (%.2f .. %.2f, %d "
                 "rounds)\n",
-                what, median(oursMs), median(theirsMs), median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
+                what, perRun > 1 ? 3 : 1, median(oursMs), perRun > 1 ? 3 : 1, median(theirsMs),
+                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), rounds);
+}
+
+// The same for two whole commands, run through the shell.
+inline void paired(const char* what, int rounds, const std::function<void()>& prepare,
+                   const std::string& ours, const std::string& theirs)
+{
+    pairedWork(what, rounds, prepare, [&] { shell(ours); }, [&] { shell(theirs); });
 }
 
 inline void report(const char* what, double ours, const char* tool, double theirs)

@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "windowoptions.h"
 
 #include "core/collectionlist.h"
 #include "core/filecollector.h"
@@ -91,28 +92,6 @@ const char HelpText[] =
     "  2 abgelehnt (leere Liste, zu wenig Platz, kein oder leeres Zielverzeichnis,\n"
     "  VERZEICHNIS der Suche nicht lesbar, falscher Aufruf), 128 + Signalnummer nach\n"
     "  einem sofortigen Abbruch (130 Strg+C, 143 SIGTERM, 129 SIGHUP).\n";
-
-// Options of the toolkit that still mean "start the window".
-bool isWindowOption(const QByteArray& arg)
-{
-    static const char* const options[] = {"-platform",      "-platformpluginpath",
-                                          "-platformtheme", "-plugin",
-                                          "-qmljsdebugger", "-qwindowgeometry",
-                                          "-qwindowicon",   "-qwindowtitle",
-                                          "-reverse",       "-session",
-                                          "-style",         "-stylesheet",
-                                          "-widgetcount",   "-geometry",
-                                          "-display",       "-title",
-                                          "-name",          "-fontengine",
-                                          "-nograb",        "-dograb",
-                                          "-sync",          "-visual",
-                                          "-ncols",         "-cmap"};
-    for (const char* option : options)
-        if (arg == option ||
-            (arg.startsWith(option) && arg.at(qsizetype(std::strlen(option))) == '='))
-            return true;
-    return false;
-}
 
 using platform::writeAll;
 
@@ -490,9 +469,14 @@ int runUndo(const QList<QByteArray>& args, const CommandLineIo& io)
 
 } // namespace
 
+bool commandLineHandles(const QList<QByteArray>& args)
+{
+    return !args.isEmpty() && !isWindowOption(args.first().constData());
+}
+
 int runCommandLine(const QList<QByteArray>& args, const CommandLineIo& io, bool& handled)
 {
-    handled = !args.isEmpty() && !isWindowOption(args.first());
+    handled = commandLineHandles(args);
     if (!handled)
         return 0;
     const QByteArray& command = args.first();

@@ -22,6 +22,10 @@
 // directory), with the refusal on standard error. Paths are bytes on both sides: they
 // are decoded losslessly and written back as the same bytes.
 
+// Whether the arguments are a command of the command line: not none, and not only the
+// toolkit's own window options, which start the window.
+bool commandLineHandles(const QList<QByteArray>& args);
+
 // Runs the command line when there are arguments. handled is false when there are none
 // (or only the toolkit's own window options): then the window starts.
 int runCommandLine(int argc, char** argv, bool& handled);

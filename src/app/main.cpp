@@ -1,47 +1,60 @@
-#include "commandline.h"
-#include "platform/desktop.h"
-#include "platform/filecopy.h"
-#include "platform/filesystem.h"
-#include "platform/module.h"
+#include "platform/moduleloader.h"
+#include "version.h"
+#include "windowoptions.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+// The program itself loads no library of the toolkit: it answers --version on its own
+// and opens the module of the command line or of the window, whichever is asked for.
 
 namespace {
 
-// The window's module: beside the program in a build folder, in the library folder of
-// an installed one.
-QString windowModulePath()
+// A module of ours: beside the program in a build folder, in the library folder of an
+// installed one.
+void* moduleFunction(const char* module, const char* function)
 {
-    const QString programDir = platform::parentPath(platform::programPath());
-    const QString beside = programDir + QStringLiteral("tobrin-window.so");
-    if (platform::exists(beside))
-        return beside;
-    return programDir + QStringLiteral(TOBRIN_WINDOW_RELATIVE "/tobrin-window.so");
+    const std::string folder = platform::programFolder();
+    std::string path = folder + module;
+    if (::access(path.c_str(), F_OK) != 0)
+        path = folder + TOBRIN_WINDOW_RELATIVE "/" + module;
+    std::string error;
+    void* found = platform::moduleFunction(path, function, error);
+    if (!found)
+        std::fprintf(stderr, "tobrin: %s lässt sich nicht laden: %s\n",
+                     std::strcmp(module, "tobrin-window.so") == 0 ? "Das Fenster"
+                                                                  : "Die Befehlszeile",
+                     error.c_str());
+    return found;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Where a file system has no unnamed files, a copy under way has a temporary name
-    // that must not outlive the process.
-    platform::installTemporaryCleanup();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Tobrin %d.%d.%d Build: %d\n", TOBRIN_VERSION_MAJOR, TOBRIN_VERSION_MINOR,
+                    TOBRIN_VERSION_RELEASE, TOBRIN_VERSION_BUILD);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
 
     // With arguments the program works on the command line, without a window.
-    bool handled = false;
-    const int rc = runCommandLine(argc, argv, handled);
-    if (handled)
-        return rc;
-
-    // The window's libraries are loaded only now.
-    QString error;
-    using WindowMain = int (*)(int, char**);
-    const auto windowMain = reinterpret_cast<WindowMain>(
-        platform::moduleFunction(windowModulePath(), "tobrin_window_main", error));
-    if (!windowMain) {
-        std::fprintf(stderr, "tobrin: Das Fenster lässt sich nicht laden: %s\n",
-                     qPrintable(error));
-        return 1;
+    if (argc > 1 && !isWindowOption(argv[1])) {
+        using CliMain = int (*)(int, char**, int*);
+        const auto cliMain =
+            reinterpret_cast<CliMain>(moduleFunction("tobrin-cli.so", "tobrin_cli_main"));
+        if (!cliMain)
+            return 1;
+        int handled = 0;
+        const int rc = cliMain(argc, argv, &handled);
+        if (handled)
+            return rc;
     }
-    return windowMain(argc, argv);
+
+    using WindowMain = int (*)(int, char**);
+    const auto windowMain =
+        reinterpret_cast<WindowMain>(moduleFunction("tobrin-window.so", "tobrin_window_main"));
+    return windowMain ? windowMain(argc, argv) : 1;
 }

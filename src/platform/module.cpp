@@ -11,47 +11,11 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
-#include <cstdio>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
-
-bool trustedBesideProgram(int fd, mode_t refusedWriteBits)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & refusedWriteBits))
-        return false;
-    struct stat program;
-    return st.st_uid == 0 || st.st_uid == ::geteuid() ||
-           (::stat("/proc/self/exe", &program) == 0 && st.st_uid == program.st_uid);
-}
-
-void* moduleFunction(const QString& path, const char* name, QString& error)
-{
-    // Only code that no one else could have put there.
-    UniqueFd fd(::open(encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        error = path + QStringLiteral(": ") + errorText(errno);
-        return nullptr;
-    }
-    if (!trustedBesideProgram(fd.get(), S_IWOTH)) {
-        error = path + QStringLiteral(": gehört einem anderen Benutzer oder ist für alle "
-                                      "beschreibbar");
-        return nullptr;
-    }
-    // Opened through the descriptor that was checked, so that the file cannot be
-    // swapped in between.
-    char opened[64];
-    std::snprintf(opened, sizeof opened, "/proc/self/fd/%d", fd.get());
-    void* module = ::dlopen(opened, RTLD_NOW | RTLD_LOCAL);
-    void* function = module ? ::dlsym(module, name) : nullptr;
-    if (!function)
-        error = QString::fromLocal8Bit(::dlerror());
-    return function;
-}
 
 bool readTrustedFile(const QString& path, QByteArray& out)
 {

@@ -1,24 +1,14 @@
 #pragma once
 
+#include "moduleloader.h"
+
 #include <QByteArray>
 #include <QString>
-#include <sys/types.h>
 
 // Code and files that lie beside the program and steer what it runs: the window's
 // module, usethis.ini, the plugins of the toolkit. A program copied into a folder that
 // others may write must not run, or take orders from, what another user placed there.
 namespace platform {
-
-// Whether the file open at fd may be trusted like the program itself: a regular file
-// that belongs to root, to the user running us or to the owner of the program (a build
-// started with sudo), with none of refusedWriteBits set (S_IWOTH: no one else may write
-// it; S_IWGRP too: nor may the members of its group).
-bool trustedBesideProgram(int fd, mode_t refusedWriteBits);
-
-// Opens a shared module of ours and finds the function name in it. The module stays
-// loaded until the process ends. A module that is not trustedBesideProgram (everyone
-// may write it) is refused. nullptr with error set when anything fails.
-void* moduleFunction(const QString& path, const char* name, QString& error);
 
 // Reads a small file beside the program that steers it (usethis.ini) when it is
 // trustedBesideProgram and neither its group nor others may write it. False with errno

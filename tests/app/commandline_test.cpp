@@ -523,8 +523,10 @@ int waitFor(pid_t pid)
 }
 } // namespace
 
-// The command line runs without the window's libraries; without a command the program
-// opens its window from the module beside it, and says so when that module is missing.
+// The program alone loads no library of the toolkit: --version answers at once, the
+// command line runs from its module without the window's libraries, and without a
+// command the program opens its window from the module beside it, and says so when a
+// module is missing.
 TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
 {
     int input = -1;
@@ -534,18 +536,20 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
     QByteArray maps = mappedFiles(pid, TOBRIN_BINARY,
                                   [](const QByteArray& m) { return m.contains("libQt6Core"); });
     EXPECT_TRUE(maps.contains("libQt6Core")) << maps.constData();
+    EXPECT_TRUE(maps.contains("tobrin-cli.so"));
     for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Network", "tobrin-window"})
         EXPECT_FALSE(maps.contains(library)) << library;
     ::close(input);
     EXPECT_EQ(waitFor(pid), 2); // an empty list
 
-    pid = start(TOBRIN_BINARY, {}, input, tmp / "err2");
+    pid = start(TOBRIN_BINARY, {"-platform", "offscreen"}, input, tmp / "err2");
     ASSERT_GT(pid, 0);
     maps = mappedFiles(pid, TOBRIN_BINARY, [](const QByteArray& m) {
         return m.contains("tobrin-window.so") && m.contains("libQt6Widgets");
     });
     EXPECT_TRUE(maps.contains("tobrin-window.so"));
     EXPECT_TRUE(maps.contains("libQt6Widgets"));
+    EXPECT_FALSE(maps.contains("tobrin-cli.so"));
     ::kill(pid, SIGKILL);
     waitFor(pid);
     ::close(input);
@@ -561,10 +565,25 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
     EXPECT_TRUE(fixture::readFile(tmp / "err3").startsWith("tobrin: Das Fenster lässt sich nicht "
                                                             "laden: "))
         << fixture::readFile(tmp / "err3").constData();
-    // Its command line still works.
+    // It still tells its version, and says which module its command line lacks.
     pid = start(alone, {"--version"}, input, tmp / "err4");
     ::close(input);
     EXPECT_EQ(waitFor(pid), 0);
+    pid = start(alone, {"search", tmp / "x", "*"}, input, tmp / "err5");
+    ::close(input);
+    EXPECT_EQ(waitFor(pid), 1);
+    EXPECT_TRUE(fixture::readFile(tmp / "err5").startsWith("tobrin: Die Befehlszeile lässt sich "
+                                                            "nicht laden: "));
+
+    // --version asks the loader for no library of the toolkit.
+    ::setenv("LD_DEBUG", "files", 1);
+    pid = start(TOBRIN_BINARY, {"--version"}, input, tmp / "err6");
+    ::unsetenv("LD_DEBUG");
+    ::close(input);
+    EXPECT_EQ(waitFor(pid), 0);
+    const QByteArray loaded = fixture::readFile(tmp / "err6");
+    EXPECT_TRUE(loaded.contains("libc.so")) << "the loader said nothing";
+    EXPECT_FALSE(loaded.contains("libQt6")) << loaded.constData();
 
     // A module beside it that everyone may write, or that a user owns who neither runs
     // nor owns the program, is not run; one of the program's owner is (a build started
