@@ -6,6 +6,7 @@
 #include "platform/clipboardfiles.h"
 #include "platform/filesystem.h"
 #include "platform/wholefile.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -135,8 +136,26 @@ void Tdateien::Listekeydown(int key, Qt::KeyboardModifiers)
         Q_EMIT AbortRequested();
 }
 
+void Tdateien::SetKeptPlace(const Fensterplatz& place, const QWidget* beside)
+{
+    m_kept = place;
+    m_beside = beside;
+}
+
+Fensterplatz Tdateien::KeptPlace() const
+{
+    return m_placed ? placement::placeOf(this) : m_kept;
+}
+
 void Tdateien::ShowList()
 {
+    if (!m_placed) {
+        m_placed = true;
+        const QRect screen = placement::screenAreaOf(m_beside);
+        const QRect main =
+            m_beside ? m_beside->frameGeometry() : placement::defaultMainRect(screen);
+        placement::restore(this, m_kept, placement::defaultListRect(main, screen));
+    }
     show();
     raise();
     activateWindow();

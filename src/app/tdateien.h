@@ -7,6 +7,7 @@
 
 #include "collectionview.h"
 #include "core/transferreport.h"
+#include "env/settings.h"
 
 class CollectionList;
 class QAction;
@@ -38,8 +39,12 @@ public:
     // Every key pressed in the list: Delete removes the selected lines (whatever
     // modifiers are held), the caption reports the count, Escape asks for an abort.
     void Listekeydown(int key, Qt::KeyboardModifiers modifiers);
-    // Brings the window up without making it modal.
+    // Brings the window up without making it modal. The first time it opens at the
+    // place kept from the last run, or beside the main window.
     void ShowList();
+    void SetKeptPlace(const Fensterplatz& place, const QWidget* beside);
+    // Where the window stands now, or the kept place while it has not been shown.
+    Fensterplatz KeptPlace() const;
 
     // The context menu's commands. Save and load show an error box when the file
     // cannot be written or read; load appends the paths the list does not hold yet and
@@ -122,4 +127,7 @@ private:
     QElapsedTimer m_clock; // since the transfer began
     QElapsedTimer m_shown; // since the figures were last shown
     int m_interval = 100;
+    Fensterplatz m_kept;
+    const QWidget* m_beside = nullptr;
+    bool m_placed = false;
 };

@@ -20,13 +20,16 @@
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "tdateien.h"
+#include "windowplacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -85,8 +88,6 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
             &Tmainform::Fehlgeschlageneclick);
 
     createMenu();
-    // Design size: a client area of 867 x 445.
-    resize(867, 445 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     FormCreate();
     m_quellbaum->setFocus();
 }
@@ -115,7 +116,8 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     list->setMinimumWidth(40);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 400});
+    // Wide enough for a few levels of folder names.
+    splitter->setSizes({230, 400});
     layout->addWidget(splitter);
 
     // Set up as one block, then built once.
@@ -134,6 +136,32 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     list->SetDirTree(tree);
     tree->EndLoad();
     list->EndLoad();
+    // A column the user drags to a new width keeps it, in the drive view's columns too
+    // (the list's five widths are those of its file columns).
+    connect(list->header(), &QHeaderView::sectionResized, list, [list](int column, int, int width) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton ||
+            list->ListModel()->Columns() != FileListModel::ColumnSet::Files)
+            return;
+        switch (column) {
+        case 0:
+            list->SetColWidth_Name(width);
+            break;
+        case 1:
+            list->SetColWidth_Size(width);
+            break;
+        case 2:
+            list->SetColWidth_Type(width);
+            break;
+        case 3:
+            list->SetColWidth_Mod(width);
+            break;
+        case 4:
+            list->SetColWidth_Attr(width);
+            break;
+        default:
+            break;
+        }
+    });
     return box;
 }
 
@@ -225,6 +253,7 @@ QString Tmainform::StatusText() const
 void Tmainform::FormCreate()
 {
     m_auswahlliste.clear();
+    restoreSizes();
     const Fensterstatus state = FensterstatusLaden();
     m_quellbaum->OpenPath(state.quellbaum);
     m_fileList->SetDirectory(m_quellbaum->SelectedPath());
@@ -243,10 +272,51 @@ void Tmainform::Formclose()
     state.quellbaum = m_quellbaum->SelectedPath();
     state.zielbaum = m_zielbaum->SelectedPath();
     state.filter = m_suchfilter;
+    // The sizes go into the same file: when it cannot be written the box below says so.
+    FenstergroessenSpeichern(keptSizes());
     QString error;
     // A settings file that cannot be written is reported; the window closes anyway.
     if (!FensterstatusSpeichern(state, &error))
         msg::ErrorBox(error);
+}
+
+void Tmainform::restoreSizes()
+{
+    const Fenstergroessen kept = FenstergroessenLaden();
+    placement::restore(this, kept.hauptfenster,
+                       placement::defaultMainRect(placement::screenAreaOf(this)));
+    m_dateien->SetKeptPlace(kept.liste, this);
+    QSplitter* splitters[2] = {m_splitter1, m_splitter2};
+    TQvFilelistView28* lists[2] = {m_fileList, m_zieldateien};
+    for (int pane = 0; pane < 2; ++pane) {
+        if (!kept.teilung[pane].isEmpty())
+            splitters[pane]->setSizes(kept.teilung[pane]);
+        const QList<int>& widths = kept.spalten[pane];
+        if (widths.isEmpty())
+            continue;
+        TQvFilelistView28* list = lists[pane];
+        list->SetColWidth_Name(widths[0]);
+        list->SetColWidth_Size(widths[1]);
+        list->SetColWidth_Type(widths[2]);
+        list->SetColWidth_Mod(widths[3]);
+        list->SetColWidth_Attr(widths[4]);
+    }
+}
+
+Fenstergroessen Tmainform::keptSizes() const
+{
+    Fenstergroessen sizes;
+    sizes.hauptfenster = placement::placeOf(this);
+    sizes.liste = m_dateien->KeptPlace();
+    const QSplitter* splitters[2] = {m_splitter1, m_splitter2};
+    const TQvFilelistView28* lists[2] = {m_fileList, m_zieldateien};
+    for (int pane = 0; pane < 2; ++pane) {
+        sizes.teilung[pane] = splitters[pane]->sizes();
+        const TQvFilelistView28* list = lists[pane];
+        sizes.spalten[pane] = {list->ColWidth_Name(), list->ColWidth_Size(), list->ColWidth_Type(),
+                               list->ColWidth_Mod(), list->ColWidth_Attr()};
+    }
+    return sizes;
 }
 
 void Tmainform::closeEvent(QCloseEvent* event)

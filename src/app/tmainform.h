@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QSplitter;
 class Tdateien;
+struct Fenstergroessen;
 class TQvDirTree21;
 class TQvFilelistView28;
 
@@ -105,6 +106,9 @@ private:
     // Says so in an error box when the target tree names no target directory.
     bool zielGewaehlt();
     void FormCreate();
+    // The sizes kept from the last run (or those of a first start) and those to keep.
+    void restoreSizes();
+    Fenstergroessen keptSizes() const;
     void Formclose();
     void Formkeypress(QChar key);
     // The source pane always takes half of the window's outer width.
