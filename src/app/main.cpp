@@ -39,8 +39,7 @@ int main(int argc, char** argv)
     const auto windowMain = reinterpret_cast<WindowMain>(
         platform::moduleFunction(windowModulePath(), "tobrin_window_main", error));
     if (!windowMain) {
-        std::fprintf(stderr, "tobrin: Das Fenster lässt sich nicht laden: %s\n",
-                     qPrintable(error));
+        std::fprintf(stderr, "tobrin: Das Fenster lässt sich nicht laden: %s\n", qPrintable(error));
         return 1;
     }
     return windowMain(argc, argv);

@@ -4,6 +4,7 @@
 #include "core/filecollector.h"
 #include "core/filesizes.h"
 #include "core/messages.h"
+#include "core/sizetext.h"
 #include "core/transferengine.h"
 #include "core/transferjob.h"
 #include "core/transferjournal.h"
@@ -445,9 +446,11 @@ void Tmainform::StatusAktualisieren()
     showStatus(totalsText());
 }
 
-QString Tmainform::totalsText() const
+QString Tmainform::totalsText()
 {
-    return CollectionList::totalsText(m_collection->count(), Listengroesse(*m_collection));
+    const qint64 bytes = Listengroesse(*m_collection);
+    m_dateien->ShowTotals(m_collection->count(), bytes);
+    return CollectionList::totalsText(m_collection->count(), bytes);
 }
 
 void Tmainform::showStatus(const QString& text)
@@ -463,9 +466,10 @@ void Tmainform::showAddedStatus(int added)
 
 void Tmainform::Information1Click()
 {
-    msg::InfoBox(QStringLiteral("Selektiert: %1 Dateien\rmit einer Größe von %2 KB")
-                     .arg(m_collection->count())
-                     .arg(Listengroesse(*m_collection) / 1024));
+    // The size in whole KB, rounded down, as ever; the count in the singular for one.
+    const qint64 bytes = Listengroesse(*m_collection);
+    msg::InfoBox(QStringLiteral("Selektiert: %1\rmit einer Größe von %2 KB")
+                     .arg(DateienText(m_collection->count()), ZahlText(bytes / 1024)));
 }
 
 void Tmainform::Beenden1Click()
@@ -632,6 +636,8 @@ void Tmainform::transferFinished(const TransferResult& result)
     Item(QStringLiteral("Rueckgaengig"))->setEnabled(true);
     // One line per reason of the lines that stayed.
     QStringList failures = m_dateien->TransferEnded();
+    // The list shows what stayed and why: in front, before the closing box.
+    m_dateien->ShowList();
     if (m_journal->failed())
         failures.append(m_journal->errorText());
     // A stopped run leaves the target list as it was; its summary is that of a finished
@@ -639,7 +645,11 @@ void Tmainform::transferFinished(const TransferResult& result)
     if (!result.aborted)
         m_zieldateien->UpdateFileList();
     const QString stopped = result.aborted ? QStringLiteral("Angehalten: ") : QString();
-    QString status = stopped + result.statusText;
+    // The engine's text, which the command line prints as it is, in the singular for one.
+    const QString resultText = result.statusText.startsWith(QStringLiteral("1 Dateien "))
+                                   ? QStringLiteral("1 Datei ") + result.statusText.mid(10)
+                                   : result.statusText;
+    QString status = stopped + resultText;
     if (result.aborted || result.failed > 0)
         status += QStringLiteral(", %1 fehlgeschlagen").arg(result.failed);
     if (result.aborted) {
@@ -650,7 +660,7 @@ void Tmainform::transferFinished(const TransferResult& result)
                 : QStringLiteral("%1 Dateien offen, sie bleiben in der Liste").arg(result.left));
     }
     m_status->setText(status + QStringLiteral(" – ") + totalsText());
-    failures.prepend(stopped + result.statusText);
+    failures.prepend(stopped + resultText);
     // Lines that failed only because their name is taken: offered a numbered name now.
     QStringList sameName;
     for (const QString& line : result.sameNameFailed)

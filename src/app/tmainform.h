@@ -121,8 +121,9 @@ private:
     // Appends Auswahlliste to the collection list and shows the list window; returns how
     // many lines were new.
     int appendBatchAndShow();
-    // The list's totals as StatusAktualisieren writes them (asks every line's size).
-    QString totalsText() const;
+    // The list's totals as StatusAktualisieren writes them (asks every line's size);
+    // the list window shows them too.
+    QString totalsText();
     // Writes the status line and repaints it at once.
     void showStatus(const QString& text);
     void showAddedStatus(int added);
