@@ -23,6 +23,7 @@
 #include "tdateien.h"
 #include "windowplacement.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -185,8 +186,9 @@ void Tmainform::createMenu()
 
     QMenu* datei = bar->addMenu(QStringLiteral("&Datei"));
     datei->setObjectName(QStringLiteral("Datei1"));
-    addItem(datei, QStringLiteral("Aktion"), QStringLiteral("Dateien kopieren"),
-            &Tmainform::Aktionclick);
+    // F9 starts the transfer from anywhere in the window (no other key uses it).
+    addItem(datei, QStringLiteral("Aktion"), QStringLiteral("&Dateien kopieren"),
+            &Tmainform::Aktionclick, QKeySequence(Qt::Key_F9));
     addItem(datei, QStringLiteral("Rueckgaengig"), QStringLiteral("Letzte Übertragung &rückgängig"),
             &Tmainform::Rueckgaengigclick);
     addItem(datei, QStringLiteral("Verknuepfen"), QStringLiteral("&Verknüpfung einrichten"),
@@ -218,24 +220,29 @@ void Tmainform::createMenu()
                                    QStringLiteral("&Verschieben"), &Tmainform::Verschiebenclick);
     kopieren->setCheckable(true);
     verschieben->setCheckable(true);
+    // Exactly one of the two is on: they show as a choice, not as two switches.
+    auto* mode = new QActionGroup(einstellungen);
+    mode->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    mode->addAction(kopieren);
+    mode->addAction(verschieben);
     kopieren->setChecked(true);
+    einstellungen->addSeparator();
     for (const auto& [name, caption] :
          {std::pair{"Ueberschreiben", "&Bestehende Dateien nicht überschreiben"},
           std::pair{"Umbenennen", "&Gleichnamige Dateien umbenennen"},
           std::pair{"Attribute", "Ignoriere Datei&attribute"},
-          std::pair{"Verzeichnisstrukturerhalten", "Verzeichnisstruktur erhalten"}}) {
+          std::pair{"Verzeichnisstrukturerhalten", "Verzeichnis&struktur erhalten"}}) {
         // Each toggle inverts its own mark.
         QAction* toggle =
             addItem(einstellungen, QString::fromLatin1(name), QString::fromUtf8(caption), nullptr);
         toggle->setCheckable(true);
     }
 
-    QMenu* hilfe = bar->addMenu(QStringLiteral("Hilfe"));
+    QMenu* hilfe = bar->addMenu(QStringLiteral("&Hilfe"));
     hilfe->setObjectName(QStringLiteral("Hilfe1"));
-    addItem(hilfe, QStringLiteral("Hilfe2"), QStringLiteral("&Hilfe"), &Tmainform::Hilfe2Click);
     // F1 anywhere in the window opens the help page at the main window's topic.
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, &Tmainform::Hilfe2Click);
+    addItem(hilfe, QStringLiteral("Hilfe2"), QStringLiteral("&Hilfe"), &Tmainform::Hilfe2Click,
+            QKeySequence(Qt::Key_F1));
     addItem(hilfe, QStringLiteral("Info1"), QStringLiteral("&Info"), &Tmainform::Info1Click);
 }
 
@@ -386,14 +393,14 @@ void Tmainform::Kopierenclick()
 {
     Item(QStringLiteral("Kopieren"))->setChecked(true);
     Item(QStringLiteral("Verschieben"))->setChecked(false);
-    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("Dateien kopieren"));
+    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("&Dateien kopieren"));
 }
 
 void Tmainform::Verschiebenclick()
 {
     Item(QStringLiteral("Kopieren"))->setChecked(false);
     Item(QStringLiteral("Verschieben"))->setChecked(true);
-    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("Dateien verschieben"));
+    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("&Dateien verschieben"));
 }
 
 // ---- collection list ---------------------------------------------------------------
