@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <functional>
@@ -152,6 +153,56 @@ TEST_F(WindowKeys, KeysActWhereTheFocusIs)
         QTest::keyRelease(focus, c.key, Qt::NoModifier);
         if (QApplication::focusWidget() && QApplication::focusWidget() != focus)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // an open editor
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The editor that opens marks what is retyped: a new folder's whole name in the tree and
+// in the list, a file's name without its extension, a folder's whole name.
+TEST_F(WindowKeys, EditorsMarkTheNameToRetype)
+{
+    fixture::writeFile(dir / "src/Bericht.2024.pdf", "b");
+    fixture::writeFile(dir / "src/.profile", "p");
+    fixture::makeDir(dir / "src/fotos.alt");
+    const auto marked = [] {
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return line ? line->selectedText() : QStringLiteral("(no editor)");
+    };
+    const auto closeEditor = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); };
+
+    form->Quellbaum()->setFocus();
+    QTest::keyPress(form->Quellbaum(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(marked(), QStringLiteral("Neuer Ordner"));
+    closeEditor();
+    fixture::removeTree(dir / "src/Neuer Ordner");
+
+    TQvFilelistView28* list = form->FileList();
+    list->SetDirectory(q(dir / "src"));
+    list->UpdateFileList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(marked(), QStringLiteral("Neuer Ordner"));
+    closeEditor();
+
+    const struct
+    {
+        const char* name;
+        const char* marked;
+    } renames[] = {
+        {"Bericht.2024.pdf", "Bericht.2024"},
+        {".profile", ".profile"},
+        {"fotos.alt", "fotos.alt"},
+    };
+    for (const auto& r : renames) {
+        list->UpdateFileList();
+        markInList(QString::fromUtf8(r.name));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F2);
+        EXPECT_EQ(marked(), QString::fromUtf8(r.marked)) << r.name;
+        closeEditor();
     }
 }
 
