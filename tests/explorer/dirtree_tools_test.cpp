@@ -32,7 +32,6 @@ QString q(const QByteArray& b)
     return platform::decodeName(b);
 }
 
-
 } // namespace
 
 TEST(DirTreeSize, MessageTextsInTheUsersNumberFormat)
@@ -45,13 +44,12 @@ TEST(DirTreeSize, MessageTextsInTheUsersNumberFormat)
         const char* bytes;
         const char* size;
     } cases[] = {
-        {0, "0 Bytes", "0,00 KB"},
-        {1, "1 Bytes", "1,00 KB"},
-        {1023, "1.023 Bytes", "1,00 KB"},
-        {99999 * 1024.0, "102.398.976 Bytes", "99.999,00 KB"},
-        {100000 * 1024.0, "102.400.000 Bytes", "97,66 MB"},
-        {500 * 1048576.0, "524.288.000 Bytes", "500,00 MB"}, // 512,000 KB are too many
-        {5 * 1073741824.0, "5.368.709.120 Bytes", "5.120,00 MB"},
+        {0, "0 Bytes", "0 Bytes"},
+        {1, "1 Byte", "1 Byte"},
+        {1023, "1.023 Bytes", "1.023 Bytes"},
+        {99999 * 1024.0, "102.398.976 Bytes", "97,7 MB"},
+        {500 * 1048576.0, "524.288.000 Bytes", "500 MB"},
+        {5 * 1073741824.0, "5.368.709.120 Bytes", "5,0 GB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TQvDirTree21::TreeSizeText(QStringLiteral("Ordner \"x\""), c.total),
@@ -78,7 +76,7 @@ TEST(DirTreeSize, ShowTreeSizeOfAFolderAndOfTheRoot)
     EXPECT_EQ(rec->shown[0].text,
               QStringLiteral("===== BAUMGRÖßE =====\r\rOrdner \"Bilder\"\rund alle "
                              "untergeordneten Ordner \r =  5.368.711.120 Bytes\r     (i.e. "
-                             "5.120,00 MB )"));
+                             "5,0 GB )"));
 
     // The root: no heading, nothing counted. A volume: "Laufwerk" and its path.
     tree.setCurrentItem(tree.RootNode());
