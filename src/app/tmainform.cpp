@@ -11,6 +11,7 @@
 #include "core/transferundo.h"
 #include "env/settings.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/shell/folderchanges.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "helppage.h"
@@ -35,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QSplitter>
@@ -80,6 +82,29 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     m_status = new QLabel(statusBar());
     m_status->setObjectName(QStringLiteral("status"));
     statusBar()->addWidget(m_status, 1);
+    // Whether the display filter hides files, beside the list's totals.
+    m_filterHint = new QLabel(statusBar());
+    m_filterHint->setObjectName(QStringLiteral("Filterhinweis"));
+    statusBar()->addPermanentWidget(m_filterHint);
+    m_filterHint->hide();
+    connect(m_fileList, &TQvFilelistView28::Rebuilt, this, &Tmainform::showFilterHint);
+    // Files this program copied or moved into a folder show in every list of it.
+    connect(&FolderChanges::instance(), &FolderChanges::changed, this,
+            [this](const QString& folder) {
+                for (TQvFilelistView28* list : {m_fileList, m_zieldateien}) {
+                    if (list->Directory() != folder)
+                        continue;
+                    // After the operation's own rebuild of the list it came from.
+                    QPointer<TQvFilelistView28> guarded(list);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [guarded, folder] {
+                            if (guarded && guarded->Directory() == folder)
+                                guarded->UpdateFileList();
+                        },
+                        Qt::QueuedConnection);
+                }
+            });
 
     m_collection = new CollectionList(this);
     m_dateien = std::make_unique<Tdateien>(m_collection);
@@ -249,6 +274,11 @@ void Tmainform::createMenu()
 QAction* Tmainform::Item(const QString& name) const
 {
     return menuBar()->findChild<QAction*>(name);
+}
+
+QString Tmainform::FilterHint() const
+{
+    return m_filterHint->text();
 }
 
 QString Tmainform::StatusText() const
@@ -482,6 +512,36 @@ void Tmainform::Information1Click()
 void Tmainform::Beenden1Click()
 {
     close();
+}
+
+void Tmainform::showFilterHint()
+{
+    const QString mask = m_fileList->Mask().trimmed();
+    const QString dir = m_fileList->Directory();
+    if (mask.isEmpty() || mask == QLatin1String("*.*") || mask == QLatin1String("*") ||
+        !isAbsolute(dir)) {
+        m_filterHint->clear();
+        m_filterHint->hide();
+        return;
+    }
+    // One more read of the folder's names, only while a filter is set.
+    qint64 files = 0;
+    platform::walkDirectory(dir, [&files](const QString&, platform::EntryKind kind) {
+        if (kind != platform::EntryKind::Directory)
+            ++files;
+        return true;
+    });
+    const FileListModel* model = m_fileList->ListModel();
+    qint64 shown = 0;
+    for (int row = 0, n = model->EntryCount(); row < n; ++row)
+        if (!model->IsFolder(row) && !model->IsParent(row))
+            ++shown;
+    const qint64 hidden = std::max<qint64>(0, files - shown);
+    m_filterHint->setText(
+        hidden > 0
+            ? QStringLiteral("Anzeigefilter %1: %2 ausgeblendet").arg(mask, DateienText(hidden))
+            : QStringLiteral("Anzeigefilter %1").arg(mask));
+    m_filterHint->show();
 }
 
 void Tmainform::Anzeigefilter1Click()

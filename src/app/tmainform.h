@@ -52,6 +52,9 @@ public:
     // Tests: called on the job's thread after each file (see TransferJob::setPacer).
     void SetTransferPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
     QString StatusText() const;
+    // "Anzeigefilter *.jpg: 12 Dateien ausgeblendet" while the display filter hides
+    // files of the source list; empty without a filter.
+    QString FilterHint() const;
 
     // The commands.
     void Aktionclick();
@@ -127,6 +130,7 @@ private:
     // Writes the status line and repaints it at once.
     void showStatus(const QString& text);
     void showAddedStatus(int added);
+    void showFilterHint();
 
     QGroupBox* m_groupbox1 = nullptr;
     QGroupBox* m_groupbox2 = nullptr;
@@ -140,6 +144,7 @@ private:
     CollectionList* m_collection = nullptr;
     std::unique_ptr<Tdateien> m_dateien;
     QLabel* m_status = nullptr;
+    QLabel* m_filterHint = nullptr;
     QStringList m_auswahlliste;
     QString m_suchfilter = QStringLiteral("*.*");
     bool m_abbruch = false;
