@@ -18,6 +18,7 @@
 #include "info/installer.h"
 #include "info/maker.h"
 #include "info/tinfodialog.h"
+#include "pathline.h"
 #include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
@@ -25,13 +26,13 @@
 #include "windowplacement.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
@@ -129,8 +131,13 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
 {
     auto* box = new QGroupBox(caption);
     box->setObjectName(QStringLiteral("Groupbox") + number);
-    auto* layout = new QHBoxLayout(box);
+    auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto* pathLine = new PathLine(box);
+    pathLine->setObjectName(QStringLiteral("Pfad") + number);
+    m_pathLines[number.toInt() - 1] = pathLine;
+    layout->addWidget(pathLine);
     splitter = new QSplitter(Qt::Horizontal, box);
     splitter->setObjectName(QStringLiteral("Splitter") + number);
     splitter->setChildrenCollapsible(false);
@@ -163,6 +170,15 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     list->SetDirTree(tree);
     tree->EndLoad();
     list->EndLoad();
+    // The path line shows the list's folder and opens the one typed there.
+    pathLine->SetFolder(list->Directory());
+    connect(list, &TQvFilelistView28::Rebuilt, pathLine,
+            [pathLine, list] { pathLine->SetFolder(list->Directory()); });
+    connect(pathLine, &PathLine::FolderChosen, this, [tree, list](const QString& folder) {
+        tree->OpenPath(folder);
+        list->SetDirectory(folder);
+    });
+    connect(pathLine, &PathLine::Done, list, [list] { list->setFocus(); });
     // A column the user drags to a new width keeps it, in the drive view's columns too
     // (the list's five widths are those of its file columns).
     connect(list->header(), &QHeaderView::sectionResized, list, [list](int column, int, int width) {
@@ -269,6 +285,15 @@ void Tmainform::createMenu()
     addItem(hilfe, QStringLiteral("Hilfe2"), QStringLiteral("&Hilfe"), &Tmainform::Hilfe2Click,
             QKeySequence(Qt::Key_F1));
     addItem(hilfe, QStringLiteral("Info1"), QStringLiteral("&Info"), &Tmainform::Info1Click);
+    // Ctrl+L: into the path line of the pane with the focus (the source pane otherwise).
+    auto* toPath = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(toPath, &QShortcut::activated, this, [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        PathLine* line =
+            focus && m_groupbox2->isAncestorOf(focus) ? m_pathLines[1] : m_pathLines[0];
+        line->setFocus(Qt::ShortcutFocusReason);
+        line->selectAll();
+    });
 }
 
 QAction* Tmainform::Item(const QString& name) const

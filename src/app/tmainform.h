@@ -14,6 +14,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QSplitter;
+class PathLine;
 class Tdateien;
 struct Fenstergroessen;
 class TQvDirTree21;
@@ -36,6 +37,8 @@ public:
     QGroupBox* Groupbox1() const { return m_groupbox1; }
     QGroupBox* Groupbox2() const { return m_groupbox2; }
     Tdateien* Dateien() const { return m_dateien.get(); }
+    // The path line above pane 0 (source) or 1 (target).
+    PathLine* PathLineOf(int pane) const { return m_pathLines[pane]; }
     CollectionList* Collection() const { return m_collection; }
 
     // Menu items by their names (Aktion, Kopieren, Verschieben, ...).
@@ -132,6 +135,7 @@ private:
     void showAddedStatus(int added);
     void showFilterHint();
 
+    PathLine* m_pathLines[2] = {nullptr, nullptr};
     QGroupBox* m_groupbox1 = nullptr;
     QGroupBox* m_groupbox2 = nullptr;
     TQvDirTree21* m_quellbaum = nullptr;
