@@ -11,6 +11,8 @@ namespace {
 // How much of the top strip must lie on a screen for the window to be grabbed there.
 constexpr int TitleStrip = 30;
 constexpr int MinVisibleWidth = 120;
+// Room for a window manager's frame around a client rectangle placed by its corner.
+constexpr int FrameAllowance = 24;
 } // namespace
 
 QRect defaultMainRect(const QRect& screen)
@@ -23,15 +25,17 @@ QRect defaultMainRect(const QRect& screen)
 
 QRect defaultListRect(const QRect& main, const QRect& screen)
 {
-    const int width = std::min(screen.width(), std::max(560, screen.width() / 3));
-    const int height = std::min(screen.height(), std::max(300, main.height()));
-    int x = main.right() + 1;
-    if (x + width > screen.right() + 1) {
-        x = main.left() - width;
+    const int width =
+        std::min(screen.width() - FrameAllowance, std::max(560, screen.width() * 9 / 20));
+    const int height = std::min(screen.height() - 2 * FrameAllowance, std::max(300, main.height()));
+    int x = main.right() + 1 + FrameAllowance;
+    if (x + width + FrameAllowance > screen.right() + 1) {
+        x = main.left() - width - FrameAllowance;
         if (x < screen.left())
-            x = screen.right() + 1 - width;
+            x = screen.right() + 1 - width - FrameAllowance;
     }
-    const int y = std::clamp(main.top(), screen.top(), screen.bottom() + 1 - height);
+    const int y =
+        std::clamp(main.top(), screen.top(), screen.bottom() + 1 - height - 2 * FrameAllowance);
     return QRect(x, y, width, height);
 }
 

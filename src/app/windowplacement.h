@@ -14,7 +14,7 @@ namespace placement {
 
 // The main window of a first start: about 80 % of the screen's free area, centred.
 QRect defaultMainRect(const QRect& screen);
-// The list window of a first start: as tall as the main window and about a third of
+// The list window of a first start: as tall as the main window and nearly half of
 // the screen wide, right of the main window where there is room, else left of it,
 // else over the main window's right edge; always within the screen.
 QRect defaultListRect(const QRect& main, const QRect& screen);

@@ -298,7 +298,9 @@ TEST(NetPathDlg, TextsLayoutAndKeys)
     QWidget owner;
     TNetPathDlg dlg(&owner);
     QDialog* d = dlg.Dialog();
-    EXPECT_EQ(d->size(), QSize(382, 160));
+    // The design size, grown by what the intro needs in the dialog's own font.
+    EXPECT_EQ(d->width(), 382);
+    EXPECT_GE(d->height(), 160);
     QStringList labels;
     for (const QLabel* l : d->findChildren<QLabel*>())
         labels.append(l->text());
@@ -309,9 +311,23 @@ TEST(NetPathDlg, TextsLayoutAndKeys)
     EXPECT_TRUE(labels.contains(QStringLiteral("Path")));
     EXPECT_EQ(dlg.ReconnectBox()->text(), QStringLiteral("Reconnect at logon"));
     EXPECT_TRUE(dlg.ReconnectBox()->isChecked());
-    EXPECT_EQ(dlg.DriveBox()->geometry(), QRect(60, 52, 189, 21));
-    EXPECT_EQ(dlg.PathEdit()->geometry(), QRect(60, 84, 189, 21));
-    EXPECT_EQ(dlg.BrowseButton()->geometry(), QRect(272, 84, 75, 23));
+    const int grown = d->height() - 160;
+    EXPECT_EQ(dlg.DriveBox()->geometry(), QRect(60, 52 + grown, 189, 21));
+    EXPECT_EQ(dlg.PathEdit()->geometry(), QRect(60, 84 + grown, 189, 21));
+    EXPECT_EQ(dlg.BrowseButton()->geometry().topLeft(), QPoint(272, 84 + grown));
+    // Every text whole, in the dialog's font, none under another control.
+    for (const QLabel* l : d->findChildren<QLabel*>()) {
+        EXPECT_EQ(l->font(), d->font()) << l->text().toStdString();
+        if (l->text().startsWith(QStringLiteral("Specify"))) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+            EXPECT_LE(l->geometry().bottom(), dlg.DriveBox()->geometry().top() - 2);
+        }
+    }
+    for (const QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w))
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+        EXPECT_TRUE(d->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
     EXPECT_EQ(dlg.DriveList.size(), 26);
     EXPECT_EQ(dlg.NetDrive, QStringLiteral("A:"));
 
