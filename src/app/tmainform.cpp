@@ -150,8 +150,7 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     list->setMinimumWidth(40);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    // Wide enough for a few levels of folder names.
-    splitter->setSizes({230, 400});
+    splitter->setSizes({230, 400}); // until the window's size is known (restoreSizes)
     layout->addWidget(splitter);
 
     // Set up as one block, then built once.
@@ -351,9 +350,12 @@ void Tmainform::restoreSizes()
     m_dateien->SetKeptPlace(kept.liste, this);
     QSplitter* splitters[2] = {m_splitter1, m_splitter2};
     TQvFilelistView28* lists[2] = {m_fileList, m_zieldateien};
+    // Without a kept split the tree takes two fifths of its pane: enough for a few
+    // levels of names, and the list keeps room for its columns on a small screen.
+    const int paneWidth = std::max(200, width() / 2 - 12);
+    const QList<int> firstSplit{paneWidth * 2 / 5, paneWidth - paneWidth * 2 / 5};
     for (int pane = 0; pane < 2; ++pane) {
-        if (!kept.teilung[pane].isEmpty())
-            splitters[pane]->setSizes(kept.teilung[pane]);
+        splitters[pane]->setSizes(kept.teilung[pane].isEmpty() ? firstSplit : kept.teilung[pane]);
         const QList<int>& widths = kept.spalten[pane];
         if (widths.isEmpty())
             continue;
