@@ -139,6 +139,8 @@ void PathLine::keyPressEvent(QKeyEvent* event)
         if (folder.isEmpty())
             return;
         setModified(false);
+        if (m_completer->popup())
+            m_completer->popup()->hide();
         Q_EMIT FolderChosen(folder);
         SetFolder(m_folder);
         Q_EMIT Done();
