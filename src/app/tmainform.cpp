@@ -83,6 +83,8 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     // would be wiped by every menu item the mouse passes).
     m_status = new QLabel(statusBar());
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setMinimumWidth(1);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(m_status, 1);
     // Whether the display filter hides files, beside the list's totals.
     m_filterHint = new QLabel(statusBar());
@@ -519,8 +521,16 @@ QString Tmainform::totalsText()
 
 void Tmainform::showStatus(const QString& text)
 {
-    m_status->setText(text);
+    setStatusLine(text);
     repaint();
+}
+
+void Tmainform::setStatusLine(const QString& text)
+{
+    // A long text is cut at the window's edge, not the window widened: the whole of it
+    // is the tooltip.
+    m_status->setText(text);
+    m_status->setToolTip(text);
 }
 
 void Tmainform::showAddedStatus(int added)
@@ -753,7 +763,7 @@ void Tmainform::transferFinished(const TransferResult& result)
                 ? QStringLiteral("1 Datei offen, sie bleibt in der Liste")
                 : QStringLiteral("%1 Dateien offen, sie bleiben in der Liste").arg(result.left));
     }
-    m_status->setText(status + QStringLiteral(" – ") + totalsText());
+    setStatusLine(status + QStringLiteral(" – ") + totalsText());
     failures.prepend(stopped + resultText);
     // Lines that failed only because their name is taken: offered a numbered name now.
     QStringList sameName;
@@ -797,7 +807,7 @@ void Tmainform::Rueckgaengigclick()
     m_fileList->UpdateFileList();
     m_zieldateien->UpdateFileList();
     const QStringList summary = result.summaryLines();
-    m_status->setText(summary.value(0) + QStringLiteral(" – ") + totalsText());
+    setStatusLine(summary.value(0) + QStringLiteral(" – ") + totalsText());
     const QString text = summary.join(QLatin1Char('\r'));
     if (result.complete())
         msg::InfoBox(text);

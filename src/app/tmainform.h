@@ -132,6 +132,7 @@ private:
     QString totalsText();
     // Writes the status line and repaints it at once.
     void showStatus(const QString& text);
+    void setStatusLine(const QString& text);
     void showAddedStatus(int added);
     void showFilterHint();
 
