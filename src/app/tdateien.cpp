@@ -3,9 +3,13 @@
 #include "core/collectionlist.h"
 #include "core/listfile.h"
 #include "core/messages.h"
+#include "core/sizetext.h"
+#include "env/settings.h"
 #include "platform/clipboardfiles.h"
+#include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/wholefile.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -17,6 +21,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -53,16 +59,16 @@ Tdateien::Tdateien(CollectionList* list, QWidget* parent)
     m_liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A long path loses its middle, not its file name.
     m_liste->setTextElideMode(Qt::ElideMiddle);
-    // The path takes the room the reasons leave. The reason column widens to each reason
-    // as it is set (see fitReasonColumn): sizing it to its contents on every change would
-    // measure a thousand rows after every file of a transfer.
-    QHeaderView* header = m_liste->header();
-    header->setSectionsMovable(false);
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(CollectionList::PathColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(CollectionList::ReasonColumn, QHeaderView::Interactive);
-    header->resizeSection(CollectionList::ReasonColumn,
-                          header->sectionSizeHint(CollectionList::ReasonColumn));
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSortRole(CollectionList::SortRole);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sorted->setSortLocaleAware(true);
+    setupHeader();
+    // A click on a column's header sorts by it; a second click turns the order round.
+    connect(m_liste->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const bool again = column == m_sortColumn && m_sorted->sortOrder() == Qt::AscendingOrder;
+        SortBy(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
     m_liste->installEventFilter(this);
     // Lines drag out; drops on the list are the window's, which appends them (the view
     // itself would hand them to the model as a move of rows).
@@ -90,6 +96,8 @@ Tdateien::Tdateien(CollectionList* list, QWidget* parent)
                   &Tdateien::RetryFailed);
     m_retryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_retryAction->setShortcutVisibleInContextMenu(true);
+    addAction("Listenreihenfolge", QStringLiteral("In Listenreihenfolge zeigen"),
+              &Tdateien::showListOrder);
     // Whether a line failed changes with every reason set or cleared and every line
     // that goes; each check is O(1).
     connect(list, &QAbstractItemModel::dataChanged, this, &Tdateien::updateRetryAction);
@@ -112,6 +120,17 @@ Tdateien::Tdateien(CollectionList* list, QWidget* parent)
     panelLayout->addWidget(m_text);
     m_panel->hide();
     layout->addWidget(m_panel);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("Summe"));
+    m_summary->setContentsMargins(6, 3, 6, 3);
+    layout->addWidget(m_summary);
+    // Escape closes the window (or stops a transfer) whichever of its parts has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { Listekeydown(Qt::Key_Escape, {}); });
+    connect(list, &QAbstractItemModel::rowsInserted, this, &Tdateien::showSummary);
+    connect(list, &QAbstractItemModel::rowsRemoved, this, &Tdateien::showSummary);
+    connect(list, &QAbstractItemModel::modelReset, this, &Tdateien::showSummary);
+    showSummary();
     resize(286, 339);
 }
 
@@ -125,18 +144,134 @@ void Tdateien::Listekeydown(int key, Qt::KeyboardModifiers)
         const QModelIndexList selected = m_liste->selectionModel()->selectedIndexes();
         rows.reserve(selected.size());
         for (const QModelIndex& index : selected)
-            rows.append(index.row());
+            rows.append(SourceRow(index));
         removed = m_lines->removeRows(rows);
     }
     setWindowTitle(CollectionList::captionText(removed, m_lines->count()));
     if (removed > 0)
         Q_EMIT LinesRemoved();
-    if (key == Qt::Key_Escape)
+    if (key == Qt::Key_Escape) {
+        // Outside a transfer the flag does nothing (the next run clears it); the key
+        // closes the window then.
+        const bool running = TransferRunning();
         Q_EMIT AbortRequested();
+        if (!running)
+            hide();
+    }
+}
+
+void Tdateien::setupHeader()
+{
+    // The path takes the room the other columns leave. The reason column widens to each
+    // reason as it is set (see fitReasonColumn): sizing it to its contents on every
+    // change would measure a thousand rows after every file of a transfer.
+    QHeaderView* header = m_liste->header();
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSectionResizeMode(CollectionList::PathColumn, QHeaderView::Stretch);
+    for (int column :
+         {CollectionList::SizeColumn, CollectionList::StateColumn, CollectionList::ReasonColumn}) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, header->sectionSizeHint(column));
+    }
+    header->resizeSection(
+        CollectionList::SizeColumn,
+        std::max(header->sectionSizeHint(CollectionList::SizeColumn),
+                 fontMetrics().horizontalAdvance(QStringLiteral("1023,9 MB")) + 16));
+    header->resizeSection(
+        CollectionList::StateColumn,
+        std::max(header->sectionSizeHint(CollectionList::StateColumn),
+                 fontMetrics().horizontalAdvance(QStringLiteral("Fehlgeschlagen")) + 16));
+    header->setSortIndicatorShown(m_sortColumn >= 0);
+    if (m_sortColumn >= 0)
+        header->setSortIndicator(m_sortColumn, m_sorted->sortOrder());
+}
+
+void Tdateien::SortBy(int column, Qt::SortOrder order)
+{
+    // Sorted rows go through a proxy, which keeps a map of all rows and mends it on each
+    // removal: the list's own order is shown without it, so that a transfer that takes
+    // line after line stays O(1) per line.
+    const bool wasSorted = m_sortColumn >= 0;
+    m_sortColumn = column < 0 || column >= CollectionList::ColumnCount ? -1 : column;
+    if (m_sortColumn >= 0) {
+        if (!wasSorted) {
+            m_sorted->setSourceModel(m_lines);
+            m_liste->setModel(m_sorted);
+        }
+        m_sorted->sort(m_sortColumn, order);
+    } else if (wasSorted) {
+        m_liste->setModel(m_lines);
+        m_sorted->setSourceModel(nullptr);
+    }
+    if (wasSorted != (m_sortColumn >= 0))
+        setupHeader();
+    m_liste->header()->setSortIndicatorShown(m_sortColumn >= 0);
+    if (m_sortColumn >= 0)
+        m_liste->header()->setSortIndicator(m_sortColumn, order);
+}
+
+void Tdateien::showListOrder()
+{
+    SortBy(-1);
+}
+
+int Tdateien::SourceRow(const QModelIndex& viewIndex) const
+{
+    if (viewIndex.model() == m_sorted)
+        return m_sorted->mapToSource(viewIndex).row();
+    return viewIndex.row();
+}
+
+QModelIndex Tdateien::ViewIndex(int row, int column) const
+{
+    const QModelIndex index = m_lines->index(row, column);
+    return m_sortColumn >= 0 ? m_sorted->mapFromSource(index) : index;
+}
+
+void Tdateien::ShowTotals(int lines, qint64 bytes)
+{
+    m_totalLines = lines;
+    m_totalBytes = bytes;
+    showSummary();
+}
+
+void Tdateien::showSummary()
+{
+    // While a transfer takes line after line, the progress panel has the figures.
+    if (m_progress)
+        return;
+    // The bytes are those the main window counted last; the count is the list's now.
+    const int lines = m_lines->count();
+    QString text = DateienText(lines);
+    if (lines == m_totalLines)
+        text += QStringLiteral(", ") + GroesseText(m_totalBytes);
+    if (m_lines->failedCount() > 0)
+        text += QStringLiteral(", davon %1 fehlgeschlagen").arg(ZahlText(m_lines->failedCount()));
+    m_summary->setText(text);
+}
+
+void Tdateien::SetKeptPlace(const Fensterplatz& place, const QWidget* beside)
+{
+    m_kept = place;
+    m_beside = beside;
+}
+
+Fensterplatz Tdateien::KeptPlace() const
+{
+    return m_placed ? placement::placeOf(this) : m_kept;
 }
 
 void Tdateien::ShowList()
 {
+    if (!m_placed) {
+        m_placed = true;
+        const QRect screen = placement::screenAreaOf(m_beside);
+        const QRect main =
+            m_beside ? m_beside->frameGeometry() : placement::defaultMainRect(screen);
+        placement::restore(this, m_kept, placement::defaultListRect(main, screen));
+    }
     show();
     raise();
     activateWindow();
@@ -194,15 +329,33 @@ int Tdateien::LoadList(const QString& path)
     return added;
 }
 
+QString Tdateien::ListFolder()
+{
+    return PersonalDir().isEmpty() ? platform::homeDir() : PersonalDir();
+}
+
 QString Tdateien::chooseFile(bool save)
 {
     if (m_chooser)
         return m_chooser(save);
-    const QString filter = QStringLiteral("Dateilisten (*.lst *.txt);;Alle Dateien (*)");
-    return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Liste speichern"), QString(),
-                                               filter)
-                : QFileDialog::getOpenFileName(this, QStringLiteral("Liste laden"), QString(),
-                                               filter);
+    QFileDialog dialog(this,
+                       save ? QStringLiteral("Liste speichern") : QStringLiteral("Liste laden"),
+                       ListFolder());
+    dialog.setNameFilters(
+        {QStringLiteral("Dateilisten (*.lst)"), QStringLiteral("Alle Dateien (*)")});
+    if (save) {
+        // A name typed without an extension gets ".lst", so that the list shows under the
+        // filter it is loaded with.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("lst"));
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void Tdateien::saveClicked()
@@ -301,6 +454,9 @@ void Tdateien::dropEvent(QDropEvent* event)
 void Tdateien::TransferStarted(int files, qint64 totalBytes, bool retry)
 {
     // A retry tries every line that has a reason: each either goes or gets its new one.
+    // The table shows the order the transfer takes the lines in, with their sizes now.
+    SortBy(-1);
+    m_lines->forgetSizes();
     if (!retry) {
         m_lines->clearFailureReasons();
         QHeaderView* header = m_liste->header();
@@ -357,6 +513,7 @@ QStringList Tdateien::TransferEnded()
     updateRetryAction();
     m_liste->SetHeld(false);
     m_panel->hide();
+    showSummary();
     return m_tally.lines();
 }
 
@@ -374,7 +531,7 @@ void Tdateien::showProgress(bool force)
 void Tdateien::fitReasonColumn(int row)
 {
     const int wanted =
-        m_liste->sizeHintForIndex(m_lines->index(row, CollectionList::ReasonColumn)).width();
+        m_liste->sizeHintForIndex(ViewIndex(row, CollectionList::ReasonColumn)).width();
     QHeaderView* header = m_liste->header();
     if (wanted > header->sectionSize(CollectionList::ReasonColumn))
         header->resizeSection(CollectionList::ReasonColumn, wanted);

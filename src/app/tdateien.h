@@ -7,16 +7,21 @@
 
 #include "collectionview.h"
 #include "core/transferreport.h"
+#include "env/settings.h"
 
 class CollectionList;
 class QAction;
 class QLabel;
 class QMimeData;
 class QProgressBar;
+class QSortFilterProxyModel;
 
-// The list window: the collection list, one path per line in the column "Datei"; a line
-// that failed in the last transfer shows why in the column "Grund" and as its tooltip.
-// Delete removes the selected lines, Escape stops a running transfer. Closing it only
+// The list window: the collection list as a table, one path per line in the column
+// "Datei" with its size and state; a line that failed in the last transfer shows why in
+// the column "Grund" and as its tooltip. A click on a column's header sorts by it (a
+// transfer shows the list in its own order again, and so does the context menu); a line
+// below the table shows the count and the total size. Delete removes the selected
+// lines, Escape stops a running transfer or else closes the window. Closing it only
 // hides it.
 //
 // Its context menu saves the list to a list file, appends one, removes the marked
@@ -33,13 +38,29 @@ public:
     ~Tdateien() override;
 
     CollectionView* Liste() const { return m_liste; }
+    // The line below the table: "12 Dateien, 1,5 MB", and how many failed.
+    QLabel* Summary() const { return m_summary; }
+    // Shows the list's totals as the main window has just counted them.
+    void ShowTotals(int lines, qint64 bytes);
+    // Sorts the table by column (Qt's order), or shows the list's own order for -1.
+    void SortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    int SortColumn() const { return m_sortColumn; }
+    // The collection list's row of a row of the view, and back.
+    int SourceRow(const QModelIndex& viewIndex) const;
+    QModelIndex ViewIndex(int row, int column) const;
+    // Where the save and load dialogs start: the documents folder.
+    static QString ListFolder();
     CollectionList* Lines() const { return m_lines; }
 
     // Every key pressed in the list: Delete removes the selected lines (whatever
     // modifiers are held), the caption reports the count, Escape asks for an abort.
     void Listekeydown(int key, Qt::KeyboardModifiers modifiers);
-    // Brings the window up without making it modal.
+    // Brings the window up without making it modal. The first time it opens at the
+    // place kept from the last run, or beside the main window.
     void ShowList();
+    void SetKeptPlace(const Fensterplatz& place, const QWidget* beside);
+    // Where the window stands now, or the kept place while it has not been shown.
+    Fensterplatz KeptPlace() const;
 
     // The context menu's commands. Save and load show an error box when the file
     // cannot be written or read; load appends the paths the list does not hold yet and
@@ -100,6 +121,7 @@ private:
     void saveClicked();
     void loadClicked();
     void removeMarked();
+    void showListOrder();
     QString chooseFile(bool save);
     // Shows the figures when forced or ProgressInterval ms after the last time.
     void showProgress(bool force);
@@ -112,6 +134,13 @@ private:
     CollectionView* m_liste;
     QAction* m_removeAction = nullptr;
     QAction* m_retryAction = nullptr;
+    QSortFilterProxyModel* m_sorted = nullptr;
+    int m_sortColumn = -1;
+    QLabel* m_summary = nullptr;
+    int m_totalLines = 0;
+    qint64 m_totalBytes = 0;
+    void showSummary();
+    void setupHeader();
     QWidget* m_panel = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_text = nullptr;
@@ -122,4 +151,7 @@ private:
     QElapsedTimer m_clock; // since the transfer began
     QElapsedTimer m_shown; // since the figures were last shown
     int m_interval = 100;
+    Fensterplatz m_kept;
+    const QWidget* m_beside = nullptr;
+    bool m_placed = false;
 };

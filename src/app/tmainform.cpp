@@ -4,37 +4,46 @@
 #include "core/filecollector.h"
 #include "core/filesizes.h"
 #include "core/messages.h"
+#include "core/sizetext.h"
 #include "core/transferengine.h"
 #include "core/transferjob.h"
 #include "core/transferjournal.h"
 #include "core/transferundo.h"
 #include "env/settings.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/shell/folderchanges.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "helppage.h"
 #include "info/installer.h"
 #include "info/maker.h"
 #include "info/tinfodialog.h"
+#include "pathline.h"
 #include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "tdateien.h"
+#include "windowplacement.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
-#include <QHBoxLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
@@ -74,7 +83,32 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     // would be wiped by every menu item the mouse passes).
     m_status = new QLabel(statusBar());
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setMinimumWidth(1);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(m_status, 1);
+    // Whether the display filter hides files, beside the list's totals.
+    m_filterHint = new QLabel(statusBar());
+    m_filterHint->setObjectName(QStringLiteral("Filterhinweis"));
+    statusBar()->addPermanentWidget(m_filterHint);
+    m_filterHint->hide();
+    connect(m_fileList, &TQvFilelistView28::Rebuilt, this, &Tmainform::showFilterHint);
+    // Files this program copied or moved into a folder show in every list of it.
+    connect(&FolderChanges::instance(), &FolderChanges::changed, this,
+            [this](const QString& folder) {
+                for (TQvFilelistView28* list : {m_fileList, m_zieldateien}) {
+                    if (list->Directory() != folder)
+                        continue;
+                    // After the operation's own rebuild of the list it came from.
+                    QPointer<TQvFilelistView28> guarded(list);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [guarded, folder] {
+                            if (guarded && guarded->Directory() == folder)
+                                guarded->UpdateFileList();
+                        },
+                        Qt::QueuedConnection);
+                }
+            });
 
     m_collection = new CollectionList(this);
     m_dateien = std::make_unique<Tdateien>(m_collection);
@@ -85,8 +119,6 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
             &Tmainform::Fehlgeschlageneclick);
 
     createMenu();
-    // Design size: a client area of 867 x 445.
-    resize(867, 445 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     FormCreate();
     m_quellbaum->setFocus();
 }
@@ -101,8 +133,13 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
 {
     auto* box = new QGroupBox(caption);
     box->setObjectName(QStringLiteral("Groupbox") + number);
-    auto* layout = new QHBoxLayout(box);
+    auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto* pathLine = new PathLine(box);
+    pathLine->setObjectName(QStringLiteral("Pfad") + number);
+    m_pathLines[number.toInt() - 1] = pathLine;
+    layout->addWidget(pathLine);
     splitter = new QSplitter(Qt::Horizontal, box);
     splitter->setObjectName(QStringLiteral("Splitter") + number);
     splitter->setChildrenCollapsible(false);
@@ -115,7 +152,7 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     list->setMinimumWidth(40);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 400});
+    splitter->setSizes({230, 400}); // until the window's size is known (restoreSizes)
     layout->addWidget(splitter);
 
     // Set up as one block, then built once.
@@ -134,6 +171,41 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     list->SetDirTree(tree);
     tree->EndLoad();
     list->EndLoad();
+    // The path line shows the list's folder and opens the one typed there.
+    pathLine->SetFolder(list->Directory());
+    connect(list, &TQvFilelistView28::Rebuilt, pathLine,
+            [pathLine, list] { pathLine->SetFolder(list->Directory()); });
+    connect(pathLine, &PathLine::FolderChosen, this, [tree, list](const QString& folder) {
+        tree->OpenPath(folder);
+        list->SetDirectory(folder);
+    });
+    connect(pathLine, &PathLine::Done, list, [list] { list->setFocus(); });
+    // A column the user drags to a new width keeps it, in the drive view's columns too
+    // (the list's five widths are those of its file columns).
+    connect(list->header(), &QHeaderView::sectionResized, list, [list](int column, int, int width) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton ||
+            list->ListModel()->Columns() != FileListModel::ColumnSet::Files)
+            return;
+        switch (column) {
+        case 0:
+            list->SetColWidth_Name(width);
+            break;
+        case 1:
+            list->SetColWidth_Size(width);
+            break;
+        case 2:
+            list->SetColWidth_Type(width);
+            break;
+        case 3:
+            list->SetColWidth_Mod(width);
+            break;
+        case 4:
+            list->SetColWidth_Attr(width);
+            break;
+        default:
+            break;
+        }
+    });
     return box;
 }
 
@@ -156,8 +228,9 @@ void Tmainform::createMenu()
 
     QMenu* datei = bar->addMenu(QStringLiteral("&Datei"));
     datei->setObjectName(QStringLiteral("Datei1"));
-    addItem(datei, QStringLiteral("Aktion"), QStringLiteral("Dateien kopieren"),
-            &Tmainform::Aktionclick);
+    // F9 starts the transfer from anywhere in the window (no other key uses it).
+    addItem(datei, QStringLiteral("Aktion"), QStringLiteral("&Dateien kopieren"),
+            &Tmainform::Aktionclick, QKeySequence(Qt::Key_F9));
     addItem(datei, QStringLiteral("Rueckgaengig"), QStringLiteral("Letzte Übertragung &rückgängig"),
             &Tmainform::Rueckgaengigclick);
     addItem(datei, QStringLiteral("Verknuepfen"), QStringLiteral("&Verknüpfung einrichten"),
@@ -189,30 +262,49 @@ void Tmainform::createMenu()
                                    QStringLiteral("&Verschieben"), &Tmainform::Verschiebenclick);
     kopieren->setCheckable(true);
     verschieben->setCheckable(true);
+    // Exactly one of the two is on: they show as a choice, not as two switches.
+    auto* mode = new QActionGroup(einstellungen);
+    mode->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    mode->addAction(kopieren);
+    mode->addAction(verschieben);
     kopieren->setChecked(true);
+    einstellungen->addSeparator();
     for (const auto& [name, caption] :
          {std::pair{"Ueberschreiben", "&Bestehende Dateien nicht überschreiben"},
           std::pair{"Umbenennen", "&Gleichnamige Dateien umbenennen"},
           std::pair{"Attribute", "Ignoriere Datei&attribute"},
-          std::pair{"Verzeichnisstrukturerhalten", "Verzeichnisstruktur erhalten"}}) {
+          std::pair{"Verzeichnisstrukturerhalten", "Verzeichnis&struktur erhalten"}}) {
         // Each toggle inverts its own mark.
         QAction* toggle =
             addItem(einstellungen, QString::fromLatin1(name), QString::fromUtf8(caption), nullptr);
         toggle->setCheckable(true);
     }
 
-    QMenu* hilfe = bar->addMenu(QStringLiteral("Hilfe"));
+    QMenu* hilfe = bar->addMenu(QStringLiteral("&Hilfe"));
     hilfe->setObjectName(QStringLiteral("Hilfe1"));
-    addItem(hilfe, QStringLiteral("Hilfe2"), QStringLiteral("&Hilfe"), &Tmainform::Hilfe2Click);
     // F1 anywhere in the window opens the help page at the main window's topic.
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, &Tmainform::Hilfe2Click);
+    addItem(hilfe, QStringLiteral("Hilfe2"), QStringLiteral("&Hilfe"), &Tmainform::Hilfe2Click,
+            QKeySequence(Qt::Key_F1));
     addItem(hilfe, QStringLiteral("Info1"), QStringLiteral("&Info"), &Tmainform::Info1Click);
+    // Ctrl+L: into the path line of the pane with the focus (the source pane otherwise).
+    auto* toPath = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(toPath, &QShortcut::activated, this, [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        PathLine* line =
+            focus && m_groupbox2->isAncestorOf(focus) ? m_pathLines[1] : m_pathLines[0];
+        line->setFocus(Qt::ShortcutFocusReason);
+        line->selectAll();
+    });
 }
 
 QAction* Tmainform::Item(const QString& name) const
 {
     return menuBar()->findChild<QAction*>(name);
+}
+
+QString Tmainform::FilterHint() const
+{
+    return m_filterHint->text();
 }
 
 QString Tmainform::StatusText() const
@@ -225,6 +317,7 @@ QString Tmainform::StatusText() const
 void Tmainform::FormCreate()
 {
     m_auswahlliste.clear();
+    restoreSizes();
     const Fensterstatus state = FensterstatusLaden();
     m_quellbaum->OpenPath(state.quellbaum);
     m_fileList->SetDirectory(m_quellbaum->SelectedPath());
@@ -243,10 +336,54 @@ void Tmainform::Formclose()
     state.quellbaum = m_quellbaum->SelectedPath();
     state.zielbaum = m_zielbaum->SelectedPath();
     state.filter = m_suchfilter;
+    // The sizes go into the same file: when it cannot be written the box below says so.
+    FenstergroessenSpeichern(keptSizes());
     QString error;
     // A settings file that cannot be written is reported; the window closes anyway.
     if (!FensterstatusSpeichern(state, &error))
         msg::ErrorBox(error);
+}
+
+void Tmainform::restoreSizes()
+{
+    const Fenstergroessen kept = FenstergroessenLaden();
+    placement::restore(this, kept.hauptfenster,
+                       placement::defaultMainRect(placement::screenAreaOf(this)));
+    m_dateien->SetKeptPlace(kept.liste, this);
+    QSplitter* splitters[2] = {m_splitter1, m_splitter2};
+    TQvFilelistView28* lists[2] = {m_fileList, m_zieldateien};
+    // Without a kept split the tree takes two fifths of its pane: enough for a few
+    // levels of names, and the list keeps room for its columns on a small screen.
+    const int paneWidth = std::max(200, width() / 2 - 12);
+    const QList<int> firstSplit{paneWidth * 2 / 5, paneWidth - paneWidth * 2 / 5};
+    for (int pane = 0; pane < 2; ++pane) {
+        splitters[pane]->setSizes(kept.teilung[pane].isEmpty() ? firstSplit : kept.teilung[pane]);
+        const QList<int>& widths = kept.spalten[pane];
+        if (widths.isEmpty())
+            continue;
+        TQvFilelistView28* list = lists[pane];
+        list->SetColWidth_Name(widths[0]);
+        list->SetColWidth_Size(widths[1]);
+        list->SetColWidth_Type(widths[2]);
+        list->SetColWidth_Mod(widths[3]);
+        list->SetColWidth_Attr(widths[4]);
+    }
+}
+
+Fenstergroessen Tmainform::keptSizes() const
+{
+    Fenstergroessen sizes;
+    sizes.hauptfenster = placement::placeOf(this);
+    sizes.liste = m_dateien->KeptPlace();
+    const QSplitter* splitters[2] = {m_splitter1, m_splitter2};
+    const TQvFilelistView28* lists[2] = {m_fileList, m_zieldateien};
+    for (int pane = 0; pane < 2; ++pane) {
+        sizes.teilung[pane] = splitters[pane]->sizes();
+        const TQvFilelistView28* list = lists[pane];
+        sizes.spalten[pane] = {list->ColWidth_Name(), list->ColWidth_Size(), list->ColWidth_Type(),
+                               list->ColWidth_Mod(), list->ColWidth_Attr()};
+    }
+    return sizes;
 }
 
 void Tmainform::closeEvent(QCloseEvent* event)
@@ -315,14 +452,14 @@ void Tmainform::Kopierenclick()
 {
     Item(QStringLiteral("Kopieren"))->setChecked(true);
     Item(QStringLiteral("Verschieben"))->setChecked(false);
-    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("Dateien kopieren"));
+    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("&Dateien kopieren"));
 }
 
 void Tmainform::Verschiebenclick()
 {
     Item(QStringLiteral("Kopieren"))->setChecked(false);
     Item(QStringLiteral("Verschieben"))->setChecked(true);
-    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("Dateien verschieben"));
+    Item(QStringLiteral("Aktion"))->setText(QStringLiteral("&Dateien verschieben"));
 }
 
 // ---- collection list ---------------------------------------------------------------
@@ -375,15 +512,25 @@ void Tmainform::StatusAktualisieren()
     showStatus(totalsText());
 }
 
-QString Tmainform::totalsText() const
+QString Tmainform::totalsText()
 {
-    return CollectionList::totalsText(m_collection->count(), Listengroesse(*m_collection));
+    const qint64 bytes = Listengroesse(*m_collection);
+    m_dateien->ShowTotals(m_collection->count(), bytes);
+    return CollectionList::totalsText(m_collection->count(), bytes);
 }
 
 void Tmainform::showStatus(const QString& text)
 {
-    m_status->setText(text);
+    setStatusLine(text);
     repaint();
+}
+
+void Tmainform::setStatusLine(const QString& text)
+{
+    // A long text is cut at the window's edge, not the window widened: the whole of it
+    // is the tooltip.
+    m_status->setText(text);
+    m_status->setToolTip(text);
 }
 
 void Tmainform::showAddedStatus(int added)
@@ -393,14 +540,45 @@ void Tmainform::showAddedStatus(int added)
 
 void Tmainform::Information1Click()
 {
-    msg::InfoBox(QStringLiteral("Selektiert: %1 Dateien\rmit einer Größe von %2 KB")
-                     .arg(m_collection->count())
-                     .arg(Listengroesse(*m_collection) / 1024));
+    // The size in whole KB, rounded down, as ever; the count in the singular for one.
+    const qint64 bytes = Listengroesse(*m_collection);
+    msg::InfoBox(QStringLiteral("Selektiert: %1\rmit einer Größe von %2 KB")
+                     .arg(DateienText(m_collection->count()), ZahlText(bytes / 1024)));
 }
 
 void Tmainform::Beenden1Click()
 {
     close();
+}
+
+void Tmainform::showFilterHint()
+{
+    const QString mask = m_fileList->Mask().trimmed();
+    const QString dir = m_fileList->Directory();
+    if (mask.isEmpty() || mask == QLatin1String("*.*") || mask == QLatin1String("*") ||
+        !isAbsolute(dir)) {
+        m_filterHint->clear();
+        m_filterHint->hide();
+        return;
+    }
+    // One more read of the folder's names, only while a filter is set.
+    qint64 files = 0;
+    platform::walkDirectory(dir, [&files](const QString&, platform::EntryKind kind) {
+        if (kind != platform::EntryKind::Directory)
+            ++files;
+        return true;
+    });
+    const FileListModel* model = m_fileList->ListModel();
+    qint64 shown = 0;
+    for (int row = 0, n = model->EntryCount(); row < n; ++row)
+        if (!model->IsFolder(row) && !model->IsParent(row))
+            ++shown;
+    const qint64 hidden = std::max<qint64>(0, files - shown);
+    m_filterHint->setText(
+        hidden > 0
+            ? QStringLiteral("Anzeigefilter %1: %2 ausgeblendet").arg(mask, DateienText(hidden))
+            : QStringLiteral("Anzeigefilter %1").arg(mask));
+    m_filterHint->show();
 }
 
 void Tmainform::Anzeigefilter1Click()
@@ -562,6 +740,8 @@ void Tmainform::transferFinished(const TransferResult& result)
     Item(QStringLiteral("Rueckgaengig"))->setEnabled(true);
     // One line per reason of the lines that stayed.
     QStringList failures = m_dateien->TransferEnded();
+    // The list shows what stayed and why: in front, before the closing box.
+    m_dateien->ShowList();
     if (m_journal->failed())
         failures.append(m_journal->errorText());
     // A stopped run leaves the target list as it was; its summary is that of a finished
@@ -569,7 +749,11 @@ void Tmainform::transferFinished(const TransferResult& result)
     if (!result.aborted)
         m_zieldateien->UpdateFileList();
     const QString stopped = result.aborted ? QStringLiteral("Angehalten: ") : QString();
-    QString status = stopped + result.statusText;
+    // The engine's text, which the command line prints as it is, in the singular for one.
+    const QString resultText = result.statusText.startsWith(QStringLiteral("1 Dateien "))
+                                   ? QStringLiteral("1 Datei ") + result.statusText.mid(10)
+                                   : result.statusText;
+    QString status = stopped + resultText;
     if (result.aborted || result.failed > 0)
         status += QStringLiteral(", %1 fehlgeschlagen").arg(result.failed);
     if (result.aborted) {
@@ -579,8 +763,8 @@ void Tmainform::transferFinished(const TransferResult& result)
                 ? QStringLiteral("1 Datei offen, sie bleibt in der Liste")
                 : QStringLiteral("%1 Dateien offen, sie bleiben in der Liste").arg(result.left));
     }
-    m_status->setText(status + QStringLiteral(" – ") + totalsText());
-    failures.prepend(stopped + result.statusText);
+    setStatusLine(status + QStringLiteral(" – ") + totalsText());
+    failures.prepend(stopped + resultText);
     // Lines that failed only because their name is taken: offered a numbered name now.
     QStringList sameName;
     for (const QString& line : result.sameNameFailed)
@@ -623,7 +807,7 @@ void Tmainform::Rueckgaengigclick()
     m_fileList->UpdateFileList();
     m_zieldateien->UpdateFileList();
     const QStringList summary = result.summaryLines();
-    m_status->setText(summary.value(0) + QStringLiteral(" – ") + totalsText());
+    setStatusLine(summary.value(0) + QStringLiteral(" – ") + totalsText());
     const QString text = summary.join(QLatin1Char('\r'));
     if (result.complete())
         msg::InfoBox(text);

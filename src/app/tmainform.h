@@ -14,7 +14,9 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QSplitter;
+class PathLine;
 class Tdateien;
+struct Fenstergroessen;
 class TQvDirTree21;
 class TQvFilelistView28;
 
@@ -35,6 +37,8 @@ public:
     QGroupBox* Groupbox1() const { return m_groupbox1; }
     QGroupBox* Groupbox2() const { return m_groupbox2; }
     Tdateien* Dateien() const { return m_dateien.get(); }
+    // The path line above pane 0 (source) or 1 (target).
+    PathLine* PathLineOf(int pane) const { return m_pathLines[pane]; }
     CollectionList* Collection() const { return m_collection; }
 
     // Menu items by their names (Aktion, Kopieren, Verschieben, ...).
@@ -51,6 +55,9 @@ public:
     // Tests: called on the job's thread after each file (see TransferJob::setPacer).
     void SetTransferPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
     QString StatusText() const;
+    // "Anzeigefilter *.jpg: 12 Dateien ausgeblendet" while the display filter hides
+    // files of the source list; empty without a filter.
+    QString FilterHint() const;
 
     // The commands.
     void Aktionclick();
@@ -105,6 +112,9 @@ private:
     // Says so in an error box when the target tree names no target directory.
     bool zielGewaehlt();
     void FormCreate();
+    // The sizes kept from the last run (or those of a first start) and those to keep.
+    void restoreSizes();
+    Fenstergroessen keptSizes() const;
     void Formclose();
     void Formkeypress(QChar key);
     // The source pane always takes half of the window's outer width.
@@ -117,12 +127,16 @@ private:
     // Appends Auswahlliste to the collection list and shows the list window; returns how
     // many lines were new.
     int appendBatchAndShow();
-    // The list's totals as StatusAktualisieren writes them (asks every line's size).
-    QString totalsText() const;
+    // The list's totals as StatusAktualisieren writes them (asks every line's size);
+    // the list window shows them too.
+    QString totalsText();
     // Writes the status line and repaints it at once.
     void showStatus(const QString& text);
+    void setStatusLine(const QString& text);
     void showAddedStatus(int added);
+    void showFilterHint();
 
+    PathLine* m_pathLines[2] = {nullptr, nullptr};
     QGroupBox* m_groupbox1 = nullptr;
     QGroupBox* m_groupbox2 = nullptr;
     TQvDirTree21* m_quellbaum = nullptr;
@@ -135,6 +149,7 @@ private:
     CollectionList* m_collection = nullptr;
     std::unique_ptr<Tdateien> m_dateien;
     QLabel* m_status = nullptr;
+    QLabel* m_filterHint = nullptr;
     QStringList m_auswahlliste;
     QString m_suchfilter = QStringLiteral("*.*");
     bool m_abbruch = false;

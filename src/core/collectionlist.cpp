@@ -1,6 +1,8 @@
 #include "collectionlist.h"
 
+#include "filesizes.h"
 #include "platform/namecodec.h"
+#include "sizetext.h"
 
 #include <QMimeData>
 #include <algorithm>
@@ -158,6 +160,7 @@ int CollectionList::removeRows(const QList<int>& selectedRows)
 void CollectionList::clear()
 {
     m_reasons.clear();
+    m_sizes.clear();
     if (m_items.empty())
         return;
     beginResetModel();
@@ -169,15 +172,17 @@ void CollectionList::clear()
 
 QString CollectionList::captionText(int removed, int left)
 {
-    return QStringLiteral("%1 Dateien gelöscht, %2 Dateien verbleiben").arg(removed).arg(left);
+    return DateienText(removed) + QStringLiteral(" gelöscht, ") + DateienText(left) +
+           (left == 1 ? QStringLiteral(" verbleibt") : QStringLiteral(" verbleiben"));
 }
 
 QString CollectionList::totalsText(int lines, qint64 bytes)
 {
-    return (lines == 1 ? QStringLiteral("1 Datei mit ")
-                       : QString::number(lines) + QStringLiteral(" Dateien mit ")) +
-           (bytes == 1 ? QStringLiteral("1 Byte")
-                       : QString::number(bytes) + QStringLiteral(" Bytes")) +
+    // The exact count of bytes, and beside it the size for reading once it is a KB.
+    return DateienText(lines) + QStringLiteral(" mit ") +
+           AnzahlText(bytes, QStringLiteral("Byte"), QStringLiteral("Bytes")) +
+           (bytes >= 1024 ? QStringLiteral(" (") + GroesseText(bytes) + QLatin1Char(')')
+                          : QString()) +
            QStringLiteral(" in der Liste");
 }
 
@@ -205,15 +210,31 @@ QVariant CollectionList::data(const QModelIndex& index, int role) const
     if (index.parent().isValid() || index.row() < 0 || index.row() >= count() ||
         index.column() < 0 || index.column() >= ColumnCount)
         return {};
-    if (role == Qt::DisplayRole && index.column() == PathColumn)
+    const int column = index.column();
+    if (column == PathColumn && (role == Qt::DisplayRole || role == SortRole))
         return line(index.row());
-    if ((role == Qt::ToolTipRole || (role == Qt::DisplayRole && index.column() == ReasonColumn)) &&
-        !m_reasons.isEmpty()) {
-        const auto reason = m_reasons.constFind(line(index.row()));
-        if (reason != m_reasons.constEnd())
-            return *reason;
+    if (column == SizeColumn) {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == SortRole)
+            return size(index.row());
+        if (role == Qt::DisplayRole)
+            return GroesseText(size(index.row()));
     }
-    return {};
+    const bool wantsReason =
+        role == Qt::ToolTipRole ||
+        (column == ReasonColumn && (role == Qt::DisplayRole || role == SortRole));
+    const bool wantsState = column == StateColumn && (role == Qt::DisplayRole || role == SortRole);
+    if (!wantsReason && !wantsState)
+        return {};
+    const auto reason =
+        m_reasons.isEmpty() ? m_reasons.constEnd() : m_reasons.constFind(line(index.row()));
+    const bool failed = reason != m_reasons.constEnd();
+    if (wantsState)
+        return failed ? QStringLiteral("Fehlgeschlagen") : QStringLiteral("Wartet");
+    if (failed)
+        return *reason;
+    return role == SortRole ? QVariant(QString()) : QVariant();
 }
 
 QVariant CollectionList::headerData(int section, Qt::Orientation orientation, int role) const
@@ -223,11 +244,35 @@ QVariant CollectionList::headerData(int section, Qt::Orientation orientation, in
     switch (section) {
     case PathColumn:
         return QStringLiteral("Datei");
+    case SizeColumn:
+        return QStringLiteral("Größe");
+    case StateColumn:
+        return QStringLiteral("Status");
     case ReasonColumn:
         return QStringLiteral("Grund");
     default:
         return {};
     }
+}
+
+qint64 CollectionList::size(int row) const
+{
+    if (row < 0 || row >= count())
+        return 0;
+    const QString& path = line(row);
+    const auto known = m_sizes.constFind(path);
+    if (known != m_sizes.constEnd())
+        return *known;
+    const qint64 bytes = Dateigroesse(path);
+    m_sizes.insert(path, bytes);
+    return bytes;
+}
+
+void CollectionList::forgetSizes()
+{
+    m_sizes.clear();
+    if (!isEmpty())
+        Q_EMIT dataChanged(index(0, SizeColumn), index(count() - 1, SizeColumn), {Qt::DisplayRole});
 }
 
 void CollectionList::setFailureReason(int row, const QString& reason)
@@ -329,6 +374,8 @@ void CollectionList::eraseRange(size_t first, size_t n)
 void CollectionList::forget(size_t k)
 {
     m_present.remove(m_items[k]);
+    if (!m_sizes.isEmpty())
+        m_sizes.remove(m_items[k]);
     if (!m_reasons.isEmpty())
         m_reasons.remove(m_items[k]);
 }

@@ -11,9 +11,15 @@
 // The collection list: the ordered full paths the user gathers for the transfer, each
 // path on one line at most: adding a path the list already holds does nothing. The list
 // window shows it, the transfer consumes it.
-// Paths are lossless QStrings (see platform/namecodec.h). Two columns: the path and, for
-// a line that failed in the last transfer, the reason, which is also the tooltip of
-// both; a reason goes with its line. Rows drag out as text/uri-list.
+// Paths are lossless QStrings (see platform/namecodec.h). Four columns: the path, the
+// file's size, its state ("Wartet" until a transfer takes it, "Fehlgeschlagen" when the
+// last one could not) and, for a line that failed, the reason, which is also the
+// tooltip of the row; a reason goes with its line. Rows drag out as text/uri-list.
+// SortRole gives each column's value to sort by (the size as a number).
+//
+// A size is asked of the file system when a view first shows it (or a sort compares
+// it) and kept until the line goes or forgetSizes: a view shows a few dozen rows, a
+// list may hold a million.
 //
 // Storage is a vector with one movable gap of dead slots. The transfer removes the
 // line it has just transferred, which sits at the count of lines that failed before
@@ -40,6 +46,8 @@ public:
     enum Column
     {
         PathColumn,
+        SizeColumn,
+        StateColumn,
         ReasonColumn,
         ColumnCount
     };
@@ -80,11 +88,18 @@ public:
     int failedCount() const { return int(m_reasons.size()); }
     QStringList failedLines() const;
 
+    static constexpr int SortRole = Qt::UserRole;
+    // The sizes are asked again when next shown (files change between two looks).
+    void forgetSizes();
+    // The size of line in bytes as the size column shows it (0 for what is no file).
+    qint64 size(int row) const;
+
     // The list window's caption after lines went: "%d Dateien gelöscht, %d Dateien
-    // verbleiben".
+    // verbleiben", in the singular for one ("1 Datei gelöscht, 1 Datei verbleibt").
     static QString captionText(int removed, int left);
     // The status line's totals: "%d Dateien mit %d Bytes in der Liste", in the singular
-    // for one ("1 Datei mit 1 Byte in der Liste").
+    // for one ("1 Datei mit 1 Byte in der Liste"), numbers in groups of three, and from
+    // 1 KB on the size for reading after the bytes ("3.646.659 Bytes (3,5 MB)").
     static QString totalsText(int lines, qint64 bytes);
 
     // The path column unless told otherwise.
@@ -93,7 +108,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // "Datei" and "Grund".
+    // "Datei", "Größe", "Status" and "Grund".
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
@@ -121,9 +136,10 @@ private:
     // Forgets the line at physical slot k: its entry in m_present and its reason.
     void forget(size_t k);
 
-    QSet<QString> m_present;           // the live lines, for contains() and appendBatch()
-    int m_takeHint = 0;                // where the job's last reported line stood
+    QSet<QString> m_present; // the live lines, for contains() and appendBatch()
+    int m_takeHint = 0;      // where the job's last reported line stood
     // The row of text, searched from m_takeHint on and then from the top; -1 if none.
     int rowNearHint(const QString& text) const;
-    QHash<QString, QString> m_reasons; // line -> reason, live lines only
+    QHash<QString, QString> m_reasons;      // line -> reason, live lines only
+    mutable QHash<QString, qint64> m_sizes; // line -> size, as far as asked
 };

@@ -2,6 +2,7 @@
 
 #include "collectionlist.h"
 #include "filesizes.h"
+#include "sizetext.h"
 
 #include <algorithm>
 
@@ -9,25 +10,14 @@ namespace {
 
 QString files(int n)
 {
-    return n == 1 ? QStringLiteral("1 Datei") : QStringLiteral("%1 Dateien").arg(n);
+    return DateienText(n);
 }
 
 } // namespace
 
 QString sizeText(qint64 bytes)
 {
-    if (bytes < 1024)
-        return QStringLiteral("%1 Bytes").arg(bytes);
-    static const char* const units[] = {"KB", "MB", "GB", "TB"};
-    double value = double(bytes) / 1024.0;
-    int unit = 0;
-    // Rounded to one decimal, 1023.96 KB would read "1024,0 KB": move up a unit first.
-    while (value >= 1023.95 && unit < 3) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
-           QLatin1Char(' ') + QLatin1String(units[unit]);
+    return GroesseText(bytes);
 }
 
 QString durationText(qint64 seconds)

@@ -47,6 +47,60 @@ void store(IniFile& ini, const QString& section, const QString& key, const QStri
         ini.setValue(section, key, QString());
 }
 
+const QString Fenster = QStringLiteral("Fenster");
+
+// "a,b,c": exactly count whole numbers, each within [min, max]; else empty.
+QList<int> numbersOf(const QString& text, int count, int min, int max)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != count)
+        return {};
+    QList<int> out;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < min || n > max)
+            return {};
+        out.append(n);
+    }
+    return out;
+}
+
+QString textOf(const QList<int>& numbers)
+{
+    QStringList parts;
+    for (int n : numbers)
+        parts.append(QString::number(n));
+    return parts.join(QLatin1Char(','));
+}
+
+// "x,y,width,height" or the same with ",max" for a maximised window.
+const int MaxExtent = 100000;
+
+Fensterplatz placeOf(const QString& text)
+{
+    Fensterplatz place;
+    QString numbers = text.trimmed();
+    if (numbers.endsWith(QStringLiteral(",max"))) {
+        place.maximized = true;
+        numbers.chop(4);
+    }
+    const QList<int> n = numbersOf(numbers, 4, -MaxExtent, MaxExtent);
+    if (n.isEmpty() || n[2] <= 0 || n[3] <= 0)
+        return {};
+    place.geometry = QRect(n[0], n[1], n[2], n[3]);
+    return place;
+}
+
+QString textOf(const Fensterplatz& place)
+{
+    if (place.geometry.isNull())
+        return QString();
+    const QRect& r = place.geometry;
+    return textOf({r.x(), r.y(), r.width(), r.height()}) +
+           (place.maximized ? QStringLiteral(",max") : QString());
+}
+
 } // namespace
 
 const QString& SettingsDir()
@@ -139,4 +193,37 @@ bool FensterstatusSpeichern(const Fensterstatus& state, QString* errorText)
         *errorText = QStringLiteral("In ") + SettingsFile() +
                      QStringLiteral(" kann nicht geschrieben werden");
     return ok;
+}
+
+Fenstergroessen FenstergroessenLaden()
+{
+    Fenstergroessen sizes;
+    IniFile ini;
+    if (!ini.load(SettingsFile(), platform::FollowLinks::No))
+        return sizes;
+    sizes.hauptfenster = placeOf(ini.value(Fenster, QStringLiteral("Hauptfenster")));
+    sizes.liste = placeOf(ini.value(Fenster, QStringLiteral("Liste")));
+    for (int pane = 0; pane < 2; ++pane) {
+        const QString number = QString::number(pane + 1);
+        sizes.teilung[pane] =
+            numbersOf(ini.value(Fenster, QStringLiteral("Teilung") + number), 2, 1, MaxExtent);
+        sizes.spalten[pane] =
+            numbersOf(ini.value(Fenster, QStringLiteral("Spalten") + number), 5, 1, MaxExtent);
+    }
+    return sizes;
+}
+
+bool FenstergroessenSpeichern(const Fenstergroessen& sizes)
+{
+    IniFile ini;
+    if (!ini.load(SettingsFile(), platform::FollowLinks::No))
+        return false;
+    ini.setValue(Fenster, QStringLiteral("Hauptfenster"), textOf(sizes.hauptfenster));
+    ini.setValue(Fenster, QStringLiteral("Liste"), textOf(sizes.liste));
+    for (int pane = 0; pane < 2; ++pane) {
+        const QString number = QString::number(pane + 1);
+        ini.setValue(Fenster, QStringLiteral("Teilung") + number, textOf(sizes.teilung[pane]));
+        ini.setValue(Fenster, QStringLiteral("Spalten") + number, textOf(sizes.spalten[pane]));
+    }
+    return ini.save();
 }

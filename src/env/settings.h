@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 // Where the program keeps its settings, the settings file's [MainForm] entries, and the
@@ -52,3 +54,34 @@ Fensterstatus FensterstatusLaden();
 // false and, when errorText is given, sets it to the message for the user ("In <file>
 // kann nicht geschrieben werden"); the file on disk is then untouched.
 bool FensterstatusSpeichern(const Fensterstatus& state, QString* errorText = nullptr);
+
+// Where a window stood when the program last closed: its frame's top left corner and
+// its client size, and whether it was maximised (the rectangle is then the size it goes
+// back to). A null rectangle is "nothing kept".
+struct Fensterplatz
+{
+    QRect geometry;
+    bool maximized = false;
+};
+
+// The sizes the user gave the windows, kept between runs in the section [Fenster].
+struct Fenstergroessen
+{
+    Fensterplatz hauptfenster;
+    Fensterplatz liste;
+    // Per pane: the widths of the tree and the list.
+    QList<int> teilung[2];
+    // Per pane: the widths of the file list's five columns.
+    QList<int> spalten[2];
+};
+
+// Reads [Fenster] from SettingsFile. A value that is not a list of positive whole
+// numbers of the right length (a rectangle needs four, a split two, the columns five;
+// widths up to 100000) is read as nothing kept. Whether a rectangle lies on a screen is
+// the window's business.
+Fenstergroessen FenstergroessenLaden();
+
+// Stores the sizes in SettingsFile ([Fenster]); nothing kept is stored as empty. The
+// same rules as FensterstatusSpeichern: no link followed, false when the file cannot be
+// written (the window reports that once, with the folders' save).
+bool FenstergroessenSpeichern(const Fenstergroessen& sizes);

@@ -24,10 +24,20 @@ FileVersion programVersion()
             TOBRIN_VERSION_BUILD};
 }
 
-// The shortcut boxes ask nothing but show the question symbol, with one OK button.
-void shortcutFailed(const QString& text)
+// A launcher that could not be written: an error box with the reason, read from errno
+// right after the failed write. A folder that is missing is named, not made up.
+void shortcutFailed(const QString& text, const QString& link)
 {
-    msg::Ask({msg::Kind::Question, msg::TitleConfirm, text, msg::Buttons::Ok, false});
+    const int error = errno;
+    QString reason;
+    if (link.isEmpty())
+        reason = QStringLiteral("Dieser Ordner ist hier nicht eingerichtet.");
+    else if (error == ENOENT)
+        reason =
+            QStringLiteral("Der Ordner %1 ist nicht vorhanden.").arg(platform::parentPath(link));
+    else
+        reason = platform::errorText(error) + QStringLiteral(": ") + link;
+    msg::ErrorBox(text + QLatin1Char('\r') + reason);
 }
 
 // folder + name + ".desktop"; empty when the folder is unknown.
@@ -66,12 +76,17 @@ void CreateShortcuts(const QString& name, const QString& target)
         folder = programs + MakerFolder + QLatin1Char('/');
         CreateFolderIfMissing(folder); // a failure shows when the link is written
     }
-    if (!CreateLink(target, linkIn(folder, name), name))
-        shortcutFailed(QStringLiteral("Konnte keine Verknüpfung in Programme anlegen !"));
-    if (!CreateLink(target, linkIn(Sonderordner(CSIDL_DESKTOPDIRECTORY), name), name))
-        shortcutFailed(QStringLiteral("Konnte keine Verknüpfung auf dem Desktop anlegen !"));
-    if (!CreateLink(target, linkIn(Sonderordner(CSIDL_SENDTO), name), name))
-        shortcutFailed(QStringLiteral("Konnte keine Verknüpfung im Senden Menü anlegen !"));
+    const QString menuLink = linkIn(folder, name);
+    if (!CreateLink(target, menuLink, name))
+        shortcutFailed(QStringLiteral("Konnte keine Verknüpfung in Programme anlegen !"), menuLink);
+    const QString desktopLink = linkIn(Sonderordner(CSIDL_DESKTOPDIRECTORY), name);
+    if (!CreateLink(target, desktopLink, name))
+        shortcutFailed(QStringLiteral("Konnte keine Verknüpfung auf dem Desktop anlegen !"),
+                       desktopLink);
+    const QString sendToLink = linkIn(Sonderordner(CSIDL_SENDTO), name);
+    if (!CreateLink(target, sendToLink, name))
+        shortcutFailed(QStringLiteral("Konnte keine Verknüpfung im Senden Menü anlegen !"),
+                       sendToLink);
 }
 
 bool CreateLink(const QString& target, const QString& linkFile, const QString& description)

@@ -1,4 +1,3 @@
-#include "privatesettings.h"
 #include "app/tdateien.h"
 #include "app/tmainform.h"
 #include "core/collectionlist.h"
@@ -8,6 +7,7 @@
 #include "messagerecorder.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
+#include "privatesettings.h"
 #include "testenv.h"
 #include "transferwait.h"
 
@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -23,8 +25,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cerrno>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,7 +181,7 @@ TEST_F(ListWindow, SaveLoadAndRemoveFromTheContextMenu)
                                             QItemSelectionModel::Select);
     action("Zeilenentfernen")->trigger();
     EXPECT_EQ(lines(), QStringList{paths[2]});
-    EXPECT_EQ(list->windowTitle(), QStringLiteral("2 Dateien gelöscht, 1 Dateien verbleiben"));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("2 Dateien gelöscht, 1 Datei verbleibt"));
 
     // Cancelled dialogs do nothing; files that cannot be read or written say so.
     chosen.clear();
@@ -243,7 +245,7 @@ TEST_F(ListWindow, ProgressAndReasons)
         EXPECT_EQ(tooltip(row), QString::fromUtf8(reasons[row])) << row;
     EXPECT_EQ(
         rec->texts().last(),
-        QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
+        QStringLiteral("1 Datei in ") + q(dir / "dst/") +
             QStringLiteral(" kopiert\r"
                            "1 Datei nicht übertragen: Quelle hat sich beim Kopieren geändert\r"
                            "1 Datei nicht übertragen: Datei existiert bereits\r"
@@ -252,9 +254,10 @@ TEST_F(ListWindow, ProgressAndReasons)
                            "1 Datei wurde nicht übertragen, weil ihr Name am Ziel vergeben ist.\r"
                            "Jetzt umbenennen (\"NAME (2).EXT\" …) und übertragen?"));
     EXPECT_EQ(form->StatusText(),
-              QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
+              QStringLiteral("1 Datei in ") + q(dir / "dst/") +
                   QStringLiteral(" kopiert, 4 fehlgeschlagen – 4 Dateien mit ") +
-                  QString::number(big + 1 + 3) + QStringLiteral(" Bytes in der Liste"));
+                  QLocale(QLocale::German).toString(big + 1 + 3) +
+                  QStringLiteral(" Bytes (20,0 MB) in der Liste"));
 
     // The next run keeps only its own reasons: a read-only target now, and the lines that
     // went have none.
@@ -266,7 +269,7 @@ TEST_F(ListWindow, ProgressAndReasons)
     EXPECT_EQ(lines(), QStringList{input[1]});
     EXPECT_EQ(tooltip(0), QStringLiteral("Ziel ist schreibgeschützt"));
     EXPECT_EQ(form->Collection()->failureReason(input[0]), QString());
-    EXPECT_EQ(rec->texts().last(), QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
+    EXPECT_EQ(rec->texts().last(), QStringLiteral("1 Datei in ") + q(dir / "dst/") +
                                        QStringLiteral(" kopiert\r1 Datei nicht übertragen: "
                                                       "Ziel ist schreibgeschützt\r\r"
                                                       "1 Datei wurde nicht übertragen, weil ihr "
@@ -285,8 +288,8 @@ TEST_F(ListWindow, EscapeInsideAFileStopsAtOnce)
     fixture::writeFile(dir / "src/next.txt", "n");
     form->Collection()->appendBatch({q(dir / "src/big.bin"), q(dir / "src/next.txt")});
     openTarget(dir / "dst");
-    const InsideFile inside(*form,
-                            [&](qint64, qint64) { QTest::keyClick(list->Liste(), Qt::Key_Escape); });
+    const InsideFile inside(
+        *form, [&](qint64, qint64) { QTest::keyClick(list->Liste(), Qt::Key_Escape); });
     form->Aktionclick();
     waitForTransfer(*form);
     EXPECT_TRUE(inside.seen());
@@ -354,7 +357,9 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
     EXPECT_EQ(tooltip(1), QStringLiteral("Quelldatei nicht gefunden"));
     for (int row = 0; row < 3; ++row) // no reason cut short
         EXPECT_GE(list->Liste()->columnWidth(CollectionList::ReasonColumn),
-                  list->Liste()->sizeHintForIndex(shown->index(row, 1)).width());
+                  list->Liste()
+                      ->sizeHintForIndex(shown->index(row, CollectionList::ReasonColumn))
+                      .width());
     EXPECT_TRUE(retry->isEnabled());
 
     // A line added since; two faults mended; overwriting allowed now, which the
@@ -380,7 +385,7 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
     EXPECT_EQ(reasonShown(2), QString());
     EXPECT_EQ(fixture::readFile(dir / "dst/exists.txt"), "new");
     EXPECT_EQ(rec->texts(),
-              QStringList{QStringLiteral("Angehalten: 1 Dateien in ") + q(dir / "dst/") +
+              QStringList{QStringLiteral("Angehalten: 1 Datei in ") + q(dir / "dst/") +
                           QStringLiteral(" kopiert\r2 Dateien offen, sie bleiben in der Liste")});
 
     // Ctrl+R in the list window tries the two again.
@@ -399,7 +404,7 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
     EXPECT_EQ(fixture::readFile(dir / "dst/gone.txt"), "back");
     EXPECT_EQ(fixture::readFile(dir / "dst/stuck.txt"), "old");
     EXPECT_FALSE(fixture::exists(dir / "dst/later.txt"));
-    EXPECT_EQ(rec->texts(), QStringList{QStringLiteral("1 Dateien in ") + q(dir / "dst/") +
+    EXPECT_EQ(rec->texts(), QStringList{QStringLiteral("1 Datei in ") + q(dir / "dst/") +
                                         QStringLiteral(" kopiert\r1 Datei nicht übertragen: "
                                                        "Ziel ist schreibgeschützt\r\r"
                                                        "1 Datei wurde nicht übertragen, weil ihr "
@@ -418,4 +423,82 @@ TEST_F(ListWindow, FailedLinesShowTheirReasonAndAreRetried)
     waitForTransfer(*form);
     EXPECT_EQ(requested.count(), 2);
     EXPECT_FALSE(fixture::exists(dir / "dst/later.txt"));
+}
+
+// After a run with failures the window is in front and shows each line that stayed
+// with its size, its state and its reason, and below the table the count and the
+// bytes. Sorted by a column, Delete still removes the lines marked in the view; Escape
+// closes the window when no transfer runs.
+TEST_F(ListWindow, TableAfterARunWithFailures)
+{
+    fixture::writeFile(dir / "src/big.bin", QByteArray(1536 * 1024, 'x'));
+    fixture::writeFile(dir / "dst/big.bin", "old");
+    fixture::writeFile(dir / "src/ok.txt", "ok");
+    fixture::writeFile(dir / "src/small.txt", "12345");
+    fixture::writeFile(dir / "dst/small.txt", "old");
+    const QString big = q(dir / "src/big.bin"), ok = q(dir / "src/ok.txt"),
+                  gone = q(dir / "src/gone.txt"), small = q(dir / "src/small.txt");
+    form->Collection()->appendBatch({big, ok, gone, small});
+    openTarget(dir / "dst");
+    form->Item(QStringLiteral("Ueberschreiben"))->trigger(); // don't overwrite
+    list->hide();
+    form->Aktionclick();
+    waitForTransfer(*form);
+    EXPECT_TRUE(list->isVisible());
+
+    const QAbstractItemModel* shown = list->Liste()->model();
+    QStringList headers;
+    for (int column = 0; column < shown->columnCount(); ++column)
+        headers.append(shown->headerData(column, Qt::Horizontal).toString());
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Datei"), QStringLiteral("Größe"),
+                                    QStringLiteral("Status"), QStringLiteral("Grund")}));
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int column = 0; column < shown->columnCount(); ++column)
+            cells.append(shown->data(shown->index(r, column)).toString());
+        return cells;
+    };
+    ASSERT_EQ(shown->rowCount(), 3);
+    EXPECT_EQ(row(0), (QStringList{big, QStringLiteral("1,5 MB"), QStringLiteral("Fehlgeschlagen"),
+                                   QStringLiteral("Datei existiert bereits")}));
+    EXPECT_EQ(row(1),
+              (QStringList{gone, QStringLiteral("0 Bytes"), QStringLiteral("Fehlgeschlagen"),
+                           QStringLiteral("Quelldatei nicht gefunden")}));
+    EXPECT_EQ(row(2),
+              (QStringList{small, QStringLiteral("5 Bytes"), QStringLiteral("Fehlgeschlagen"),
+                           QStringLiteral("Datei existiert bereits")}));
+    EXPECT_EQ(list->Summary()->text(), QStringLiteral("3 Dateien, 1,5 MB, davon 3 fehlgeschlagen"));
+    EXPECT_TRUE(form->StatusText().endsWith(
+        QStringLiteral("3 Dateien mit 1.572.869 Bytes (1,5 MB) in der Liste")))
+        << form->StatusText().toStdString();
+
+    // A line added since waits.
+    const QString later = q(dir / "src/ok.txt");
+    form->Collection()->appendBatch({later});
+    EXPECT_EQ(row(3).mid(1),
+              (QStringList{QStringLiteral("2 Bytes"), QStringLiteral("Wartet"), QString()}));
+
+    // Sorted by size, smallest first, by a click on the header; the view's first two
+    // rows are the list's lines 1 and 3.
+    QHeaderView* header = list->Liste()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(CollectionList::SizeColumn) +
+                                 header->sectionSize(CollectionList::SizeColumn) / 2,
+                             header->height() / 2));
+    EXPECT_EQ(list->SortColumn(), CollectionList::SizeColumn);
+    shown = list->Liste()->model();
+    EXPECT_EQ(row(0).first(), gone);
+    EXPECT_EQ(row(1).first(), later);
+    EXPECT_EQ(row(3).first(), big);
+    list->Liste()->clearSelection();
+    for (int r : {0, 1})
+        list->Liste()->selectionModel()->select(shown->index(r, 0), QItemSelectionModel::Select |
+                                                                        QItemSelectionModel::Rows);
+    list->Liste()->setFocus();
+    QTest::keyClick(list->Liste(), Qt::Key_Delete);
+    EXPECT_EQ(lines(), (QStringList{big, small}));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("2 Dateien gelöscht, 2 Dateien verbleiben"));
+
+    QTest::keyClick(list->Liste(), Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
 }

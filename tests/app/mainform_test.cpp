@@ -1,14 +1,14 @@
-#include "privatesettings.h"
 #include "app/tdateien.h"
 #include "app/tmainform.h"
 #include "core/collectionlist.h"
 #include "core/listfile.h"
 #include "env/settings.h"
-#include "explorer/tree/qvdirtree21.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
 #include "platform/desktop.h"
 #include "platform/namecodec.h"
+#include "privatesettings.h"
 #include "testenv.h"
 #include "transferwait.h"
 
@@ -107,19 +107,19 @@ TEST_F(MainformFixture, MenuOptionsAndCaptions)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Tobrin"));
     EXPECT_EQ(form->Groupbox1()->title(), QStringLiteral("Quelle"));
     EXPECT_EQ(form->Groupbox2()->title(), QStringLiteral("Ziel"));
-    EXPECT_EQ(item("Aktion")->text(), QStringLiteral("Dateien kopieren"));
+    EXPECT_EQ(item("Aktion")->text(), QStringLiteral("&Dateien kopieren"));
     EXPECT_TRUE(item("Kopieren")->isChecked());
-    for (const char* off :
-         {"Verschieben", "Ueberschreiben", "Umbenennen", "Attribute", "Verzeichnisstrukturerhalten"})
+    for (const char* off : {"Verschieben", "Ueberschreiben", "Umbenennen", "Attribute",
+                            "Verzeichnisstrukturerhalten"})
         EXPECT_FALSE(item(off)->isChecked()) << off;
 
     item("Verschieben")->trigger();
-    EXPECT_EQ(item("Aktion")->text(), QStringLiteral("Dateien verschieben"));
+    EXPECT_EQ(item("Aktion")->text(), QStringLiteral("&Dateien verschieben"));
     EXPECT_FALSE(item("Kopieren")->isChecked());
     item("Verschieben")->trigger(); // choosing the checked one again changes nothing
     EXPECT_TRUE(item("Verschieben")->isChecked());
     item("Kopieren")->trigger();
-    EXPECT_EQ(item("Aktion")->text(), QStringLiteral("Dateien kopieren"));
+    EXPECT_EQ(item("Aktion")->text(), QStringLiteral("&Dateien kopieren"));
     EXPECT_FALSE(item("Verschieben")->isChecked());
     item("Ueberschreiben")->trigger();
     EXPECT_TRUE(item("Ueberschreiben")->isChecked());
@@ -483,9 +483,8 @@ TEST_F(MainformFixture, StatusLineCountsTheListAfterEveryOperation)
         {"Escape during the third of five files",
          [&] {
              load(five);
-             const AfterFile third(*form, 3, [&] {
-                 QTest::keyClick(form->Dateien()->Liste(), Qt::Key_Escape);
-             });
+             const AfterFile third(
+                 *form, 3, [&] { QTest::keyClick(form->Dateien()->Liste(), Qt::Key_Escape); });
              form->Aktionclick();
              waitForTransfer(*form);
          },
@@ -639,8 +638,7 @@ TEST_F(MainformFixture, SameNamesAreOfferedANumberedName)
     for (const char* camera : {"cam1", "cam2"}) {
         fixture::makeDir(dir / "src/" + camera);
         for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg"}) {
-            fixture::writeFile(dir / "src/" + camera + "/" + name,
-                               QByteArray(camera) + " " + name);
+            fixture::writeFile(dir / "src/" + camera + "/" + name, QByteArray(camera) + " " + name);
             pictures.append(q(dir / "src/" + camera + "/" + name));
         }
     }

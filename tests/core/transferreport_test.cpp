@@ -51,13 +51,13 @@ TEST(TransferReport, SizesAndDurations)
         qint64 bytes;
         const char* text;
     } sizes[] = {{0, "0 Bytes"},
-                 {1023, "1023 Bytes"},
+                 {1023, "1.023 Bytes"},
                  {1024, "1,0 KB"},
                  {1536, "1,5 KB"},
                  {1024 * 1024 - 1, "1,0 MB"},
                  {qint64(5) << 30, "5,0 GB"},
                  {qint64(3) << 40, "3,0 TB"},
-                 {qint64(2048) << 40, "2048,0 TB"}};
+                 {qint64(2048) << 40, "2.048 TB"}};
     for (const auto& s : sizes)
         EXPECT_EQ(sizeText(s.bytes), QString::fromUtf8(s.text)) << s.bytes;
 

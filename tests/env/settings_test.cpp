@@ -261,3 +261,58 @@ TEST_F(Settings, SavingIntoAMissingDirectoryFailsWithTheMessage)
                          QStringLiteral(" kann nicht geschrieben werden"));
     EXPECT_FALSE(fixture::exists(m_tmp / "fehlt"));
 }
+
+// Sizes come back as they were saved, the place of a window off every screen too
+// (whether it is used is the window's decision); values a hand or another version
+// wrote wrong are nothing kept, and the other entries of the file stay.
+TEST_F(Settings, WindowSizesRoundTripAndNonsenseIsNothingKept)
+{
+    InitEnvironment(program());
+    const QByteArray file = m_tmp / "config/Vetmark/tobrin.ini";
+    const Fenstergroessen first = FenstergroessenLaden();
+    EXPECT_TRUE(first.hauptfenster.geometry.isNull());
+    EXPECT_TRUE(first.teilung[0].isEmpty());
+
+    Fenstergroessen sizes;
+    sizes.hauptfenster = {QRect(-3000, 5000, 1200, 800), true};
+    sizes.liste = {QRect(10, 20, 600, 400), false};
+    sizes.teilung[0] = {250, 500};
+    sizes.teilung[1] = {1, 99999};
+    sizes.spalten[0] = {300, 80, 120, 140, 50};
+    ASSERT_TRUE(FenstergroessenSpeichern(sizes));
+    ASSERT_TRUE(FensterstatusSpeichern({"/a/", "/b/", "*.*"}));
+    const Fenstergroessen back = FenstergroessenLaden();
+    EXPECT_EQ(back.hauptfenster.geometry, QRect(-3000, 5000, 1200, 800));
+    EXPECT_TRUE(back.hauptfenster.maximized);
+    EXPECT_EQ(back.liste.geometry, QRect(10, 20, 600, 400));
+    EXPECT_FALSE(back.liste.maximized);
+    EXPECT_EQ(back.teilung[0], (QList<int>{250, 500}));
+    EXPECT_EQ(back.teilung[1], (QList<int>{1, 99999}));
+    EXPECT_EQ(back.spalten[0], (QList<int>{300, 80, 120, 140, 50}));
+    EXPECT_TRUE(back.spalten[1].isEmpty());
+    expectState(FensterstatusLaden(), "/a/", "/b/", "*.*");
+
+    const struct
+    {
+        const char* hauptfenster;
+        const char* teilung;
+        const char* spalten;
+    } nonsense[] = {
+        {"1,2,3", "1,2,3", "1,2,3,4"},                     // too few or too many
+        {"1,2,0,5", "0,10", "1,2,3,4,0"},                  // nothing wide
+        {"a,b,c,d", "-5,10", "1,2,3,4,x"},                 // not numbers, negative
+        {"1,2,300,200,min", "10,", "1,2,3,4,5,"},          // a word that is not "max", empty
+        {"1,2,300000,200", "10,200000", "1,2,3,4,999999"}, // beyond any screen
+    };
+    for (const auto& row : nonsense) {
+        fixture::writeFile(file, QByteArray("[Other]\nk=v\n[Fenster]\nHauptfenster=") +
+                                     row.hauptfenster + "\nTeilung1=" + row.teilung +
+                                     "\nSpalten2=" + row.spalten + "\n");
+        const Fenstergroessen read = FenstergroessenLaden();
+        EXPECT_TRUE(read.hauptfenster.geometry.isNull()) << row.hauptfenster;
+        EXPECT_TRUE(read.teilung[0].isEmpty()) << row.teilung;
+        EXPECT_TRUE(read.spalten[1].isEmpty()) << row.spalten;
+    }
+    ASSERT_TRUE(FenstergroessenSpeichern(sizes));
+    EXPECT_TRUE(fixture::readFile(file).startsWith("[Other]\nk=v\n[Fenster]\n"));
+}

@@ -32,7 +32,6 @@ QString q(const QByteArray& b)
     return platform::decodeName(b);
 }
 
-
 } // namespace
 
 TEST(DirTreeSize, MessageTextsInTheUsersNumberFormat)
@@ -45,13 +44,12 @@ TEST(DirTreeSize, MessageTextsInTheUsersNumberFormat)
         const char* bytes;
         const char* size;
     } cases[] = {
-        {0, "0 Bytes", "0,00 KB"},
-        {1, "1 Bytes", "1,00 KB"},
-        {1023, "1.023 Bytes", "1,00 KB"},
-        {99999 * 1024.0, "102.398.976 Bytes", "99.999,00 KB"},
-        {100000 * 1024.0, "102.400.000 Bytes", "97,66 MB"},
-        {500 * 1048576.0, "524.288.000 Bytes", "500,00 MB"}, // 512,000 KB are too many
-        {5 * 1073741824.0, "5.368.709.120 Bytes", "5.120,00 MB"},
+        {0, "0 Bytes", "0 Bytes"},
+        {1, "1 Byte", "1 Byte"},
+        {1023, "1.023 Bytes", "1.023 Bytes"},
+        {99999 * 1024.0, "102.398.976 Bytes", "97,7 MB"},
+        {500 * 1048576.0, "524.288.000 Bytes", "500 MB"},
+        {5 * 1073741824.0, "5.368.709.120 Bytes", "5,0 GB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TQvDirTree21::TreeSizeText(QStringLiteral("Ordner \"x\""), c.total),
@@ -78,7 +76,7 @@ TEST(DirTreeSize, ShowTreeSizeOfAFolderAndOfTheRoot)
     EXPECT_EQ(rec->shown[0].text,
               QStringLiteral("===== BAUMGRÖßE =====\r\rOrdner \"Bilder\"\rund alle "
                              "untergeordneten Ordner \r =  5.368.711.120 Bytes\r     (i.e. "
-                             "5.120,00 MB )"));
+                             "5,0 GB )"));
 
     // The root: no heading, nothing counted. A volume: "Laufwerk" and its path.
     tree.setCurrentItem(tree.RootNode());
@@ -300,7 +298,9 @@ TEST(NetPathDlg, TextsLayoutAndKeys)
     QWidget owner;
     TNetPathDlg dlg(&owner);
     QDialog* d = dlg.Dialog();
-    EXPECT_EQ(d->size(), QSize(382, 160));
+    // The design size, grown by what the intro needs in the dialog's own font.
+    EXPECT_EQ(d->width(), 382);
+    EXPECT_GE(d->height(), 160);
     QStringList labels;
     for (const QLabel* l : d->findChildren<QLabel*>())
         labels.append(l->text());
@@ -311,9 +311,23 @@ TEST(NetPathDlg, TextsLayoutAndKeys)
     EXPECT_TRUE(labels.contains(QStringLiteral("Path")));
     EXPECT_EQ(dlg.ReconnectBox()->text(), QStringLiteral("Reconnect at logon"));
     EXPECT_TRUE(dlg.ReconnectBox()->isChecked());
-    EXPECT_EQ(dlg.DriveBox()->geometry(), QRect(60, 52, 189, 21));
-    EXPECT_EQ(dlg.PathEdit()->geometry(), QRect(60, 84, 189, 21));
-    EXPECT_EQ(dlg.BrowseButton()->geometry(), QRect(272, 84, 75, 23));
+    const int grown = d->height() - 160;
+    EXPECT_EQ(dlg.DriveBox()->geometry(), QRect(60, 52 + grown, 189, 21));
+    EXPECT_EQ(dlg.PathEdit()->geometry(), QRect(60, 84 + grown, 189, 21));
+    EXPECT_EQ(dlg.BrowseButton()->geometry().topLeft(), QPoint(272, 84 + grown));
+    // Every text whole, in the dialog's font, none under another control.
+    for (const QLabel* l : d->findChildren<QLabel*>()) {
+        EXPECT_EQ(l->font(), d->font()) << l->text().toStdString();
+        if (l->text().startsWith(QStringLiteral("Specify"))) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+            EXPECT_LE(l->geometry().bottom(), dlg.DriveBox()->geometry().top() - 2);
+        }
+    }
+    for (const QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w))
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+        EXPECT_TRUE(d->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
     EXPECT_EQ(dlg.DriveList.size(), 26);
     EXPECT_EQ(dlg.NetDrive, QStringLiteral("A:"));
 

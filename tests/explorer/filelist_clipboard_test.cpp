@@ -561,7 +561,12 @@ TEST_F(ListClipboard, SendToFolderDialogLayoutAndBrowse)
     QString secondInitial;
     whenModal([&](QWidget* dialog) {
         title = dialog->windowTitle();
-        EXPECT_EQ(dialog->size(), QSize(333, 135));
+        EXPECT_GE(dialog->width(), 333); // wider when the buttons' texts need it
+        EXPECT_EQ(dialog->height(), 135);
+        for (auto* b : dialog->findChildren<QPushButton*>()) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            EXPECT_TRUE(dialog->rect().contains(b->geometry())) << b->text().toStdString();
+        }
         auto* field = dialog->findChild<QLineEdit*>();
         edit = field->geometry();
         EXPECT_EQ(field->maxLength(), 285);
@@ -594,10 +599,13 @@ TEST_F(ListClipboard, SendToFolderDialogLayoutAndBrowse)
     EXPECT_EQ(texts, (QStringList{"OK", "&Abbrechen", "Ordner &wählen",
                                   "Bitte geben Sie den Zielpfad ein:"}));
     EXPECT_EQ(edit.topLeft(), QPoint(20, 32));
-    EXPECT_EQ(edit.width(), 293);
-    EXPECT_EQ(ok, QRect(37, 80, 75, 25));
-    EXPECT_EQ(cancel, QRect(129, 80, 75, 25));
-    EXPECT_EQ(browse, QRect(221, 80, 75, 25));
+    EXPECT_GE(edit.width(), 293);
+    // Side by side from the design's place, each at least the design's 75 pixels.
+    EXPECT_EQ(ok.topLeft(), QPoint(37, 80));
+    EXPECT_EQ(cancel.left(), ok.right() + 18);
+    EXPECT_EQ(browse.left(), cancel.right() + 18);
+    for (const QRect& button : {ok, cancel, browse})
+        EXPECT_GE(button.width(), 75);
     EXPECT_EQ(secondInitial, q(tmp / "gewählt/"));
     EXPECT_EQ(chosen, q(tmp / "gewählt/"));
 }

@@ -56,8 +56,7 @@ public:
         view->clearSelection();
         for (const char* n : names)
             view->selectionModel()->select(view->ListModel()->index(row(QString::fromUtf8(n)), 0),
-                                           QItemSelectionModel::Select |
-                                               QItemSelectionModel::Rows);
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     // Whether an editor is open on the current item's caption.
     bool editing() const { return view->indexWidget(view->currentIndex()) != nullptr; }
@@ -76,7 +75,8 @@ void cancelEdit(TQvFilelistView28& view)
 
 } // namespace
 
-// Each binding works only while an item is selected, except Backspace, F5 and Ctrl+A;
+// Each binding works only while an item is selected, except Backspace, F5, Ctrl+A and
+// those that act on the folder shown (Ctrl+N here);
 // a binding whose action is switched off does nothing, Shift+Del is no binding.
 TEST_F(ListOps, KeysWithAndWithoutSelection)
 {
@@ -90,7 +90,7 @@ TEST_F(ListOps, KeysWithAndWithoutSelection)
         std::function<bool(ListOps&)> happened;
     };
     const Case cases[] = {
-        {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, true, AllListViewActions,
+        {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, false, AllListViewActions,
          [](ListOps& t) { return fixture::exists(t.tmp / "Neuer Ordner"); }},
         {"Del", Qt::Key_Delete, Qt::NoModifier, true, AllListViewActions,
          [](ListOps& t) { return !t.messages->shown.isEmpty(); }},
@@ -104,13 +104,15 @@ TEST_F(ListOps, KeysWithAndWithoutSelection)
          [](ListOps& t) { return t.view->Directory() == platform::parentPath(q(t.tmp.path())); }},
         {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, false, AllListViewActions,
          [](ListOps& t) { return t.view->SelectedRows().size() == t.view->ItemCount(); }},
-        {"Shift+Del", Qt::Key_Delete, Qt::ShiftModifier, true, AllListViewActions & ~(1u << vaDelete),
+        {"Shift+Del", Qt::Key_Delete, Qt::ShiftModifier, true,
+         AllListViewActions & ~(1u << vaDelete),
          [](ListOps& t) { return !t.messages->shown.isEmpty(); }},
     };
     for (const Case& c : cases) {
         for (const bool selected : {true, false}) {
             for (const bool active : {true, false}) {
-                SCOPED_TRACE(std::string(c.what) + (selected ? ", selected" : ", nothing selected") +
+                SCOPED_TRACE(std::string(c.what) +
+                             (selected ? ", selected" : ", nothing selected") +
                              (active ? "" : ", action off"));
                 view->SetDirectory(q(tmp.path()));
                 view->UpdateFileList();
@@ -284,9 +286,11 @@ TEST_F(ListOps, DeletePermanentlyAsksPerFileAndStopsAtAFolder)
     select({"a.txt", "b.txt", "sub"});
     messages->answers = {{msg::Answer::Yes, false}, {msg::Answer::No, false}};
     QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ShiftModifier);
-    EXPECT_EQ(messages->texts(),
-              (QStringList{QStringLiteral("Are you sure you want to permanently delete file\r  \"b.txt\"?"),
-                           QStringLiteral("Are you sure you want to permanently delete file\r  \"a.txt\"?")}));
+    EXPECT_EQ(
+        messages->texts(),
+        (QStringList{
+            QStringLiteral("Are you sure you want to permanently delete file\r  \"b.txt\"?"),
+            QStringLiteral("Are you sure you want to permanently delete file\r  \"a.txt\"?")}));
     EXPECT_FALSE(fixture::exists(tmp / "b.txt"));
     EXPECT_TRUE(fixture::exists(tmp / "a.txt"));
     EXPECT_TRUE(fixture::exists(tmp / "sub/s.txt"));
@@ -311,18 +315,22 @@ TEST_F(ListOps, MenuEnabling)
         const char* enabled; // the items enabled, in menu order
     } const cases[] = {
         {{}, "ItemFolder"},
-        {{"a.txt", "b.txt"}, "ItemOpen ItemView SubMenuSend ItemOpCut ItemOpCopy ItemDelete ItemProperty "
-                             "ItemFolder Send_To0 Send_To2 Send_To3"},
-        {{"readme.TXT"}, "ItemOpen ItemView SubMenuSend ItemOpCut ItemOpCopy ItemRename ItemDelete "
-                         "ItemProperty ItemFolder Send_To0 Send_To1 Send_To2 Send_To3"},
-        {{"page.htm"}, "ItemOpen ItemView SubMenuSend ItemOpCut ItemOpCopy ItemRename ItemDelete "
-                       "ItemProperty ItemFolder Send_To0 Send_To2 Send_To3"},
-        {{"setup.exe"}, "ItemOpen SubMenuSend ItemOpCut ItemOpCopy ItemRename ItemDelete "
-                        "ItemProperty ItemFolder Send_To0 Send_To2 Send_To3"},
+        {{"a.txt", "b.txt"},
+         "ItemOpen ItemView SubMenuSend ItemOpCut ItemOpCopy ItemDelete ItemProperty "
+         "ItemFolder Send_To0 Send_To2 Send_To3"},
+        {{"readme.TXT"},
+         "ItemOpen ItemView SubMenuSend ItemOpCut ItemOpCopy ItemRename ItemDelete "
+         "ItemProperty ItemFolder Send_To0 Send_To1 Send_To2 Send_To3"},
+        {{"page.htm"},
+         "ItemOpen ItemView SubMenuSend ItemOpCut ItemOpCopy ItemRename ItemDelete "
+         "ItemProperty ItemFolder Send_To0 Send_To2 Send_To3"},
+        {{"setup.exe"},
+         "ItemOpen SubMenuSend ItemOpCut ItemOpCopy ItemRename ItemDelete "
+         "ItemProperty ItemFolder Send_To0 Send_To2 Send_To3"},
     };
-    const char* all[] = {"ItemOpen",     "ItemView",   "SubMenuSend", "ItemOpCut", "ItemOpCopy",
-                         "ItemOpPaste",  "ItemRename", "ItemDelete",  "ItemProperty",
-                         "ItemFolder",   "Send_To0",   "Send_To1",    "Send_To2",  "Send_To3"};
+    const char* all[] = {"ItemOpen",    "ItemView",   "SubMenuSend", "ItemOpCut",    "ItemOpCopy",
+                         "ItemOpPaste", "ItemRename", "ItemDelete",  "ItemProperty", "ItemFolder",
+                         "Send_To0",    "Send_To1",   "Send_To2",    "Send_To3"};
     TQvFilelistView28PopUp* menu = view->PopupMenu();
     ASSERT_TRUE(menu);
     for (const Case& c : cases) {
@@ -384,14 +392,16 @@ TEST_F(ListOps, DoubleClick)
     QSignalSpy dbl(view.get(), &TQvFilelistView28::OnDblClick);
     view->SetOpenByDblClick(false);
     select({"sub"});
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
-                       view->visualRect(view->ListModel()->index(row(QStringLiteral("sub")), 0)).center());
+    QTest::mouseDClick(
+        view->viewport(), Qt::LeftButton, {},
+        view->visualRect(view->ListModel()->index(row(QStringLiteral("sub")), 0)).center());
     EXPECT_EQ(dbl.count(), 1);
     EXPECT_EQ(view->Directory(), q(tmp.path()));
     view->SetOpenByDblClick(true);
     select({"sub"});
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
-                       view->visualRect(view->ListModel()->index(row(QStringLiteral("sub")), 0)).center());
+    QTest::mouseDClick(
+        view->viewport(), Qt::LeftButton, {},
+        view->visualRect(view->ListModel()->index(row(QStringLiteral("sub")), 0)).center());
     EXPECT_EQ(view->Directory(), q(tmp / "sub/"));
 }
 

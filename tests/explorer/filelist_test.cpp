@@ -220,13 +220,13 @@ TEST(FileListTexts, FileTimeKeyIsGeneralFormatWith15Digits)
     EXPECT_EQ(FileTimeKey(nearCarry), reference(nearCarry));
 }
 
-TEST(FileListTexts, MbTextRoundsWithTheLocaleSeparator)
+// A volume's size reads as every other size of the window, whatever the locale.
+TEST(FileListTexts, MbTextReadsAsTheWindowsOtherSizes)
 {
-    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-    EXPECT_EQ(MbText(476937LL * 1024), QStringLiteral("476.937 Mb"));
-    EXPECT_EQ(MbText(0), QStringLiteral("0 Mb"));
-    EXPECT_EQ(MbText(1535), QStringLiteral("1 Mb"));
-    EXPECT_EQ(MbText(1536), QStringLiteral("2 Mb"));
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(MbText(476937LL * 1024), QStringLiteral("466 GB"));
+    EXPECT_EQ(MbText(0), QStringLiteral("0 Bytes"));
+    EXPECT_EQ(MbText(1536), QStringLiteral("1,5 MB"));
     QLocale::setDefault(QLocale::system());
 }
 
@@ -724,7 +724,7 @@ TEST_F(FileListTest, SizeTextsInKilobytesAndBytes)
         {"f1024", "1 KB", "1024"},
         {"f2047", "1 KB", "2047"},
         {"f2048", "2 KB", "2048"},
-        {"big", "5242880 KB", "5368709120"},
+        {"big", "5.242.880 KB", "5368709120"},
         {"sub", " ", " "},
         {"..", " ", " "},
     };
@@ -910,7 +910,7 @@ TEST_F(FileListTest, DriveViewListsTheVolumes)
     EXPECT_EQ(view->ItemSubItem(root, 1), MbText(e.Size));
     EXPECT_EQ(view->ItemSubItem(root, 2), MbText(e.FreeSpace));
     EXPECT_EQ(view->ItemSubItem(root, 3), QStringLiteral(" "));
-    EXPECT_TRUE(view->ItemSubItem(root, 1).endsWith(QLatin1String(" Mb")));
+    EXPECT_TRUE(view->ItemSubItem(root, 1).endsWith(QLatin1String("B")));
 
     const QStringList captions{"Name", "Type", "Disk Size", "Free Space", "Attr"};
     for (int column = 0; column < 5; ++column)
@@ -932,7 +932,9 @@ TEST_F(FileListTest, DriveViewListsTheVolumes)
 
     // Back in a directory the file columns return with their widths.
     view->SetColWidth_Mod(200);
-    EXPECT_EQ(view->header()->sectionSize(3), 90);
+    // The drive view's width, or its caption's where that is wider.
+    EXPECT_GE(view->header()->sectionSize(3), 90);
+    EXPECT_GE(view->header()->sectionSize(3), view->header()->sectionSizeHint(3));
     view->SetDirectory(q(tmp / ""));
     EXPECT_TRUE(view->FileColumnsShown());
     EXPECT_EQ(view->header()->sectionSize(3), 200);

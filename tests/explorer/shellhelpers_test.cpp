@@ -193,7 +193,7 @@ TEST(ShellHelpersText, SizeInKBText)
         {"file", 1024, "1 KB"},
         {"file", 2047, "1 KB"},
         {"file", 2048, "2 KB"},
-        {"file", fiveGiB, "5242880 KB"},
+        {"file", fiveGiB, "5.242.880 KB"},
         {"dir", 5000, " "},
         {"DIR", 0, " "},
         {"Dir", fiveGiB, " "},

@@ -80,10 +80,16 @@ TEST_F(Shortcuts, MenuItemLinksThisProgram)
 {
     installer::Verknuepfenclick();
     EXPECT_EQ(fixture::readFile(m_tmp / m_links[1]),
-              platform::desktopEntryText({QStringLiteral("Application"), QStringLiteral("Tobrin"),
-                                          QStringLiteral("Tobrin"), platform::programPath(),
-                                          QString(), QString(), QStringLiteral("tobrin"),
-                                          QStringLiteral("Utility;FileTools;"), {}, {}})
+              platform::desktopEntryText({QStringLiteral("Application"),
+                                          QStringLiteral("Tobrin"),
+                                          QStringLiteral("Tobrin"),
+                                          platform::programPath(),
+                                          QString(),
+                                          QString(),
+                                          QStringLiteral("tobrin"),
+                                          QStringLiteral("Utility;FileTools;"),
+                                          {},
+                                          {}})
                   .toUtf8());
 }
 
@@ -146,8 +152,11 @@ TEST_F(Shortcuts, AFolderThatCannotBeWrittenGivesItsOwnBox)
 
         ASSERT_EQ(m_messages->shown.size(), 1);
         const msg::Message& box = m_messages->shown[0];
-        EXPECT_EQ(box.text, QString::fromUtf8(c.box));
-        EXPECT_EQ(box.kind, msg::Kind::Question);
+        // An error box with the reason after the sentence.
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.box) + QLatin1Char('\r')))
+            << box.text.toStdString();
+        EXPECT_GT(box.text.size(), QString::fromUtf8(c.box).size() + 5);
+        EXPECT_EQ(box.kind, msg::Kind::Error);
         EXPECT_EQ(box.buttons, msg::Buttons::Ok);
         for (int i = 0; i < m_links.size(); ++i)
             EXPECT_EQ(fixture::exists(m_tmp / m_links[i]), i != c.link) << m_links[i].constData();
@@ -158,7 +167,10 @@ TEST_F(Shortcuts, AFolderThatCannotBeWrittenGivesItsOwnBox)
     m_messages->shown.clear();
     installer::CreateShortcuts(QStringLiteral("Tobrin"), QStringLiteral("/usr/bin/tobrin"));
     EXPECT_EQ(m_messages->texts(),
-              QStringList{QStringLiteral("Konnte keine Verknüpfung auf dem Desktop anlegen !")});
+              QStringList{QStringLiteral("Konnte keine Verknüpfung auf dem Desktop anlegen !\r"
+                                         "Der Ordner ") +
+                          platform::decodeName(m_tmp / "home/Desktop/") +
+                          QStringLiteral(" ist nicht vorhanden.")});
     EXPECT_FALSE(fixture::exists(m_tmp / "home/Desktop"));
 }
 

@@ -1,5 +1,6 @@
 #include "explorer/list/filelistmodel.h"
 
+#include "core/sizetext.h"
 #include "explorer/shell/iconlist.h"
 #include "explorer/shell/shellhelpers.h"
 #include "platform/filesystem.h"
@@ -129,8 +130,7 @@ const WholeNamePatterns& wholeNamePatterns()
 // Sorts with a second thread taking one half where a second core is there and the list
 // is long enough to repay starting it; the halves are merged. The comparison must be
 // safe to call from two threads at once (it only reads).
-template<typename Less>
-void sortOnTwoCores(std::vector<int>& order, const Less& less)
+template <typename Less> void sortOnTwoCores(std::vector<int>& order, const Less& less)
 {
     constexpr std::size_t WorthASecondThread = 20000;
     if (order.size() < WorthASecondThread || std::thread::hardware_concurrency() < 2) {
@@ -708,7 +708,7 @@ QString FileTimeKey(qint64 mtimeNs)
 
 QString MbText(qint64 kb)
 {
-    return QLocale().toString(qint64(std::llround(double(kb) / 1024.0))) + QStringLiteral(" Mb");
+    return GroesseText(kb * 1024);
 }
 
 QString NameWithoutExtension(const QString& name)

@@ -210,7 +210,7 @@ QString AttributeLetters(quint32 attributes);
 // as text these keys misorder times before 1918 (E16) and keys that lost zeros.
 QString FileTimeKey(qint64 mtimeNs);
 
-// A size in KB as whole MB with the locale's thousands separator: "476.937 Mb".
+// A volume's size in KB for reading, as every size of the window: "465,8 GB".
 QString MbText(qint64 kb);
 
 // The caption a name gets with HideFileExt: the name up to its last ".", so

@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "explorer/lang/qvconsts.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/shell/nameselection.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/shelloperations.h"
@@ -246,9 +247,13 @@ bool TQvFilelistView28::edit(const QModelIndex& index, EditTrigger trigger, QEve
     const bool starts = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
     // The name that is renamed is the one the editor opens on; while an editor is open,
     // nothing may change which one that is.
-    if (starts && state() != QAbstractItemView::EditingState && !CanEdit(index.row()))
+    const bool opening = starts && state() != QAbstractItemView::EditingState;
+    if (opening && !CanEdit(index.row()))
         return false;
-    return QTreeView::edit(index, trigger, event);
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened && opening)
+        selectNameForTyping(indexWidget(index), m_oldIsFolder);
+    return opened;
 }
 
 bool TQvFilelistView28::CanEdit(int row)

@@ -37,11 +37,12 @@ void TQvFilelistView28::keyPressEvent(QKeyEvent* event)
             DeleteItems();
         if (is(sc.scRename, vaRename))
             RenameItem();
-        if (is(sc.scPaste, vaPaste) && (!ClipList().isEmpty() || ClipboardHasFiles()))
-            PasteFiles();
-        if (is(sc.scNewFolder, vaNewFolder) && !isDriveView())
-            NewFolder();
     }
+    // Paste and a new folder act on the folder shown, marked row or not.
+    if (is(sc.scPaste, vaPaste) && (!ClipList().isEmpty() || ClipboardHasFiles()))
+        PasteFiles();
+    if (is(sc.scNewFolder, vaNewFolder) && !isDriveView())
+        NewFolder();
 
     if (is(sc.scBack, vaBack)) {
         if (isDriveView())

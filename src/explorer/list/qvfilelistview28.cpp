@@ -302,8 +302,10 @@ void TQvFilelistView28::setColWidth(int column, int width)
 
 void TQvFilelistView28::applyColumnWidths(const int* widths)
 {
+    // A caption is never cut: a column is at least as wide as its header text needs.
     for (int column = 0; column < FileListModel::ColumnCount; ++column)
-        header()->resizeSection(column, widths[column]);
+        header()->resizeSection(column,
+                                std::max(widths[column], header()->sectionSizeHint(column)));
 }
 
 void TQvFilelistView28::SetDateFormat(TDtFormat format)

@@ -122,6 +122,17 @@ QString TQvFilelistView28::AskTargetFolder(const QString& initial)
     QObject::connect(browse, &QPushButton::clicked, &dialog,
                      [&dialog] { dialog.done(BrowseResult); });
 
+    // The buttons were laid out for short texts; in the desktop's font they take the
+    // width their texts need, side by side, and the dialog grows to hold them.
+    int x = 37;
+    for (QPushButton* button : {ok, cancel, browse}) {
+        button->setGeometry(x, 80, std::max(75, button->sizeHint().width()), 25);
+        x += button->width() + 17;
+    }
+    const int width = std::max({333, x + 8, label->x() + label->width() + 20});
+    edit->resize(width - 40, edit->height());
+    dialog.setFixedSize(width, 135);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     edit->setFocus();

@@ -1,13 +1,14 @@
 #include "explorer/shell/shellhelpers.h"
 
 #include "core/messages.h"
+#include "core/sizetext.h"
+#include "explorer/lang/qvconsts.h"
 #include "explorer/shell/iconlist.h"
 #include "platform/desktop.h"
-#include "platform/netconnections.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
+#include "platform/netconnections.h"
 #include "platform/volumes.h"
-#include "explorer/lang/qvconsts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -483,9 +484,8 @@ const PropertyLabels& labels()
 
 QString sizeText(qint64 bytes)
 {
-    const QLocale locale;
-    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat) +
-           QStringLiteral(" (") + locale.toString(bytes) + QStringLiteral(" Bytes)");
+    return GroesseText(bytes) + QStringLiteral(" (") +
+           AnzahlText(bytes, QStringLiteral("Byte"), QStringLiteral("Bytes")) + QLatin1Char(')');
 }
 
 QString timeText(const QDateTime& local)
@@ -601,9 +601,7 @@ QString SizeInKBText(const QString& kind, qint64 size)
 {
     if (kind.toUpper() == QLatin1String("DIR"))
         return QStringLiteral(" ");
-    if (size > 0 && size < 1024)
-        size = 1024;
-    return QString::number(size / 1024) + QStringLiteral(" KB");
+    return KBText(size);
 }
 
 // --- Date and time texts --------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 QString FilesWindowPath;
@@ -49,7 +50,8 @@ TFolderContents::TFolderContents(TQvDirTree21* tree, const QString& folder) : QF
 
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    m_ok->setFixedSize(60, 22);
+    m_ok->setFixedSize(std::max(60, m_ok->sizeHint().width()),
+                       std::max(22, m_ok->sizeHint().height()));
     connect(m_ok, &QPushButton::clicked, this, [this] {
         const QList<QListWidgetItem*> selected = m_list->selectedItems();
         Q_EMIT Finished(selected.isEmpty() ? QString() : ItemPath(selected.first()));
@@ -68,14 +70,18 @@ TFolderContents::TFolderContents(TQvDirTree21* tree, const QString& folder) : QF
     layout->addLayout(bottom);
 
     setGeometry(tree->rect());
+    // Over the tree's scroll bars too, which are its children as well.
+    raise();
     tree->installEventFilter(this);
     Fill(folder);
 }
 
 bool TFolderContents::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == parent())
+    if (event->type() == QEvent::Resize && watched == parent()) {
         setGeometry(static_cast<QWidget*>(watched)->rect());
+        raise();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 // ShellFileOp, which asks, shows progress and reports each failure itself.
 #include "core/messages.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/shell/nameselection.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
@@ -103,6 +104,8 @@ void TQvDirTree21::EditSelected()
     m_editReleased = false;
     editItem(node, 0);
     node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+    // A folder's name is typed anew as a whole, "Neuer Ordner" too.
+    selectNameForTyping(indexWidget(indexFromItem(node)), true);
 }
 
 void TQvDirTree21::commitData(QWidget* editor)

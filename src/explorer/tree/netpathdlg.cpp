@@ -24,21 +24,10 @@ TNetPathDlg::TNetPathDlg(QWidget* owner) : QObject(owner)
                        "and the path to the Network Computer that you want to connect to:"),
         m_dialog);
     intro->setWordWrap(true);
-    // The two lines were laid out for a small dialog font: the desktop's font may be
-    // wider, so the text gets a size at which each line still fits above the fields.
-    QFont font = intro->font();
-    const QStringList lines = intro->text().split(QLatin1Char('\n'));
-    auto widest = [&lines](const QFont& f) {
-        const QFontMetrics fm(f);
-        int w = 0;
-        for (const QString& line : lines)
-            w = std::max(w, fm.horizontalAdvance(line));
-        return w;
-    };
-    while (widest(font) > 322 && font.pointSizeF() > 6)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    intro->setFont(font);
-    intro->setGeometry(28, 8, 326, std::max(26, 2 * QFontMetrics(font).lineSpacing()));
+    // The text keeps the dialog's font: a line too wide for it wraps, and the fields
+    // below move down by what the text needs beyond the room above them.
+    const int introHeight = std::max(26, intro->heightForWidth(326));
+    intro->setGeometry(28, 8, 326, introHeight);
     auto* driveLabel = new QLabel(QStringLiteral("Drive"), m_dialog);
     driveLabel->setGeometry(28, 56, 30, 13);
     auto* pathLabel = new QLabel(QStringLiteral("Path"), m_dialog);
@@ -64,6 +53,18 @@ TNetPathDlg::TNetPathDlg(QWidget* owner) : QObject(owner)
     m_reconnect = new QCheckBox(QStringLiteral("Reconnect at logon"), m_dialog);
     m_reconnect->setGeometry(60, 116, 141, 21);
     m_reconnect->setChecked(true);
+
+    const int grown = std::max(0, 8 + introHeight - 48);
+    if (grown > 0) {
+        for (QWidget* child : m_dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != intro)
+                child->move(child->x(), child->y() + grown);
+        m_dialog->setFixedSize(382, 160 + grown);
+    }
+    // Buttons and the check box as wide as their texts need in the desktop's font.
+    for (QWidget* child : m_dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QPushButton*>(child) || qobject_cast<QCheckBox*>(child))
+            child->resize(std::max(child->width(), child->sizeHint().width()), child->height());
 
     QWidget::setTabOrder(m_drive, m_path);
     QWidget::setTabOrder(m_path, ok);

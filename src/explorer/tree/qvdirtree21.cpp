@@ -462,8 +462,49 @@ void TQvDirTree21::contextMenuEvent(QContextMenuEvent* event)
     m_popupMenu->Popup(event->globalPos().x(), event->globalPos().y());
 }
 
+// The folder keys are the tree's own while it has the focus: the window's Ctrl+C
+// (add the marked files to the list) must not take the tree's copy.
+bool TQvDirTree21::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && folderKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeWidget::event(event);
+}
+
+bool TQvDirTree21::folderKey(const QKeyEvent& event) const
+{
+    if (event.modifiers() != Qt::ControlModifier || state() == QAbstractItemView::EditingState)
+        return false;
+    const int key = event.key();
+    return key == Qt::Key_N || key == Qt::Key_C || key == Qt::Key_X || key == Qt::Key_V;
+}
+
 void TQvDirTree21::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+N, C, X and V act when pressed, whether Ctrl is still held at the release or not.
+    if (folderKey(*event)) {
+        event->accept();
+        QTreeWidgetItem* node = currentItem();
+        if (!node || event->isAutoRepeat())
+            return;
+        switch (event->key()) {
+        case Qt::Key_N:
+            AddNewFolder(node, QString());
+            break;
+        case Qt::Key_C:
+            CutOrCopyFolder(opCopy);
+            break;
+        case Qt::Key_X:
+            CutOrCopyFolder(opMove);
+            break;
+        default:
+            PasteFolder();
+            break;
+        }
+        return;
+    }
     // Backspace goes up to the parent node; its release selects it like the arrows.
     if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
         if (QTreeWidgetItem* node = currentItem(); node && node->parent())
@@ -490,24 +531,6 @@ void TQvDirTree21::keyReleaseEvent(QKeyEvent* event)
     QTreeWidgetItem* node = currentItem();
     if (!node)
         return;
-    if (mods & Qt::ControlModifier) {
-        switch (key) {
-        case Qt::Key_N:
-            AddNewFolder(node, QString());
-            break;
-        case Qt::Key_C:
-            CutOrCopyFolder(opCopy);
-            break;
-        case Qt::Key_X:
-            CutOrCopyFolder(opMove);
-            break;
-        case Qt::Key_V:
-            PasteFolder();
-            break;
-        default:
-            break;
-        }
-    }
     if (mods == Qt::AltModifier && (key == Qt::Key_Return || key == Qt::Key_Enter))
         ShowFolderProperties();
     if (mods == Qt::NoModifier && key == Qt::Key_F2)

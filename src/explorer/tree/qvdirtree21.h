@@ -14,6 +14,7 @@ class TQvFilelistView28;
 class TQvDirTree21PopUp;
 class TFolderContents;
 class TNetPathDlg;
+class QKeyEvent;
 
 // The directory tree of an explorer pane: a root node for the computer, one node
 // per volume below it, and below each volume its folders, read from the disk only
@@ -158,6 +159,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -169,6 +171,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Ctrl+N, C, X or V outside in-place editing: the folder's new, copy, cut and paste.
+    bool folderKey(const QKeyEvent& event) const;
     void NodeExpanding(QTreeWidgetItem* node);
     // The selection steps of mouse and keyboard; false when a removable volume
     // without a medium stopped them.

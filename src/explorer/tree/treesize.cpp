@@ -1,6 +1,7 @@
 // The size of the folder tree below a node, shown in a message.
 #include "platform/treesize.h"
 #include "core/messages.h"
+#include "core/sizetext.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
@@ -18,13 +19,9 @@ double TQvDirTree21::GetFolderSize(const QString& path)
 
 QString TQvDirTree21::TreeSizeText(const QString& heading, double total)
 {
-    const QLocale locale;
-    const QString byteLine = locale.toString(total, 'f', 0) + QStringLiteral(" Bytes");
-    double kb = total / 1024;
-    if (total > 0 && total < 1024)
-        kb = 1;
-    const QString sizeText = kb > 99999 ? locale.toString(kb / 1024, 'f', 2) + QStringLiteral(" MB")
-                                        : locale.toString(kb, 'f', 2) + QStringLiteral(" KB");
+    const qint64 bytes = qint64(total);
+    const QString byteLine = AnzahlText(bytes, QStringLiteral("Byte"), QStringLiteral("Bytes"));
+    const QString sizeText = GroesseText(bytes);
     return QStringLiteral("===== ") + SharedText(TStrKey::StrTreeSizeTitle) +
            QStringLiteral(" =====\r\r") + heading + QLatin1Char('\r') +
            SharedText(TStrKey::StrAndSubFolders) + QStringLiteral("\r =  ") + byteLine +
