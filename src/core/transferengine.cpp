@@ -6,6 +6,7 @@
 #include "platform/filecopy.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
+#include "platform/netconnections.h"
 #include "platform/plainpath.h"
 #include "transferjournal.h"
 
@@ -200,9 +201,30 @@ bool isTransferableLine(const QString& line)
     return line.size() > 1 && platform::isPlainAbsolutePath(line);
 }
 
+QString structurePath(const QString& source)
+{
+    // A share's files lie in gio's folder under a private name
+    // (".../gvfs/sftp:host=h,user=u/..."); below the target the share's readable name
+    // takes its place.
+    const QString gvfs = platform::gvfsFolder() + QLatin1Char('/');
+    if (!source.startsWith(gvfs))
+        return source;
+    const qsizetype end = source.indexOf(QLatin1Char('/'), gvfs.size());
+    const QString folderName = source.mid(gvfs.size(), end < 0 ? -1 : end - gvfs.size());
+    thread_local QString lastFolder, lastName;
+    if (folderName != lastFolder) {
+        lastFolder = folderName;
+        lastName = platform::readableShareName(folderName);
+    }
+    if (lastName.isEmpty())
+        return source;
+    return QLatin1Char('/') + lastName + (end < 0 ? QString() : source.mid(end));
+}
+
 QString transferTargetPath(const QString& source, const QString& target, bool keepStructure)
 {
-    return keepStructure ? target + source.mid(1) : target + platform::fileName(source);
+    return keepStructure ? target + structurePath(source).mid(1)
+                         : target + platform::fileName(source);
 }
 
 namespace {
@@ -500,8 +522,11 @@ platform::CopyResult TransferRun::copy(CopyJob& job, TargetFolders& folders,
 {
     const qsizetype slash = job.bytes.lastIndexOf('/');
     platform::CopyResult r;
+    QByteArray sourceFolder = job.bytes.left(slash + 1);
+    if (m_options.keepStructure)
+        sourceFolder = platform::encodeName(structurePath(platform::decodeName(sourceFolder)));
     const TargetDirectory* dir =
-        folders.folderFor(job.bytes.left(slash + 1), m_options.keepStructure, r.status, r.error);
+        folders.folderFor(sourceFolder, m_options.keepStructure, r.status, r.error);
     if (!dir)
         return r;
     const QByteArray name = job.bytes.mid(slash + 1);
