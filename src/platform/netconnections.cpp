@@ -359,21 +359,26 @@ QString shareUrlForFolder(const QString& path)
     const QString rest = path.mid(base.size());
     const QString name = rest.section(QLatin1Char('/'), 0, 0);
     const QString below = withoutTrailingSlash(rest.section(QLatin1Char('/'), 1));
-    const QString kind = name.left(name.indexOf(QLatin1Char(':')));
-    QString url;
-    if (kind == QLatin1String("smb-share")) {
-        url = QStringLiteral("smb://") + gvfsField(name, QStringLiteral("server")) +
-              QLatin1Char('/') + gvfsField(name, QStringLiteral("share"));
-    } else if (!kind.isEmpty() && name.contains(QLatin1Char(':'))) {
-        const QString user = gvfsField(name, QStringLiteral("user"));
-        const bool ssl = gvfsField(name, QStringLiteral("ssl")) == QLatin1String("true");
-        const QString scheme = kind == QLatin1String("dav") && ssl ? QStringLiteral("davs") : kind;
-        url = scheme + QStringLiteral("://") +
-              (user.isEmpty() ? QString() : user + QLatin1Char('@')) +
-              gvfsField(name, QStringLiteral("host")) +
-              withoutTrailingSlash(gvfsField(name, QStringLiteral("prefix")));
-    } else {
+    const QString scheme = gvfsScheme(name);
+    if (scheme.isEmpty())
         return path;
+    // Everything that tells the mount apart goes into the URL: user, domain, port.
+    const QString user = gvfsField(name, QStringLiteral("user"));
+    const QString domain = gvfsField(name, QStringLiteral("domain"));
+    const QString port = gvfsField(name, QStringLiteral("port"));
+    QString url = scheme + QStringLiteral("://");
+    if (!user.isEmpty())
+        url += (scheme == QLatin1String("smb") && !domain.isEmpty() ? domain + QLatin1Char(';')
+                                                                    : QString()) +
+               user + QLatin1Char('@');
+    if (scheme == QLatin1String("smb")) {
+        url += gvfsField(name, QStringLiteral("server")) +
+               (port.isEmpty() ? QString() : QLatin1Char(':') + port) + QLatin1Char('/') +
+               gvfsField(name, QStringLiteral("share"));
+    } else {
+        url += gvfsField(name, QStringLiteral("host")) +
+               (port.isEmpty() ? QString() : QLatin1Char(':') + port) +
+               withoutTrailingSlash(gvfsField(name, QStringLiteral("prefix")));
     }
     return below.isEmpty() ? url : url + QLatin1Char('/') + below;
 }

@@ -151,6 +151,15 @@ TEST(NetConnections, GvfsFoldersAndUrls)
     EXPECT_EQ(shareUrlForFolder(g + QStringLiteral("sftp:host=h,user=u/x")),
               QStringLiteral("sftp://u@h/x"));
     EXPECT_EQ(shareUrlForFolder(QStringLiteral("/home/anna")), QStringLiteral("/home/anna"));
+    // A browsed folder's URL leads back to the same mount: port, user and domain kept.
+    for (const char* folder : {"sftp:host=127.0.0.1,port=2322,user=tobrinn",
+                               "sftp:host=127.0.0.1,port=2322",
+                               "smb-share:domain=HAUS,server=srv,share=data,user=anna",
+                               "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
+        const QString url = shareUrlForFolder(g + QString::fromUtf8(folder) + QStringLiteral("/x"));
+        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url)) << folder << " " << qPrintable(url);
+        EXPECT_EQ(pathBelowShare(QString::fromUtf8(folder), url), QStringLiteral("x")) << folder;
+    }
 
     // The folder a URL names below its share's mount folder.
     EXPECT_EQ(pathBelowShare("sftp:host=h", "sftp://h/srv/docs/"), QStringLiteral("srv/docs"));
