@@ -157,7 +157,7 @@ NetLocation netLocation(const QString& url)
     l.path = trimSlashes(u.path(QUrl::FullyDecoded));
     if (l.scheme == QLatin1String("smb")) {
         l.share = l.path.section(QLatin1Char('/'), 0, 0);
-        l.path = l.path.section(QLatin1Char('/'), 1);
+        l.path = trimSlashes(l.path.section(QLatin1Char('/'), 1));
     }
     return l;
 }
@@ -477,8 +477,13 @@ bool disconnectShare(const NetShare& share, QString* error)
     const bool stillUsed = std::any_of(connections.begin(), connections.end(), [&](const NetConnection& c) {
         return c.drive != share.drive && gvfsNameMatches(folderName, c.url);
     });
-    if (!stillUsed && !unmountNetworkShare(share.mountPoint, error))
-        return false;
+    if (!stillUsed) {
+        if (!unmountNetworkShare(share.mountPoint, error))
+            return false;
+        // gvfs takes the folder away a moment after gio returned.
+        for (int i = 0; i < 40 && exists(share.mountPoint); ++i)
+            ::usleep(50000);
+    }
     if (share.drive.isEmpty())
         return true;
     const auto gone = std::remove_if(connections.begin(), connections.end(),

@@ -168,6 +168,7 @@ TEST(NetConnections, GvfsFoldersAndUrls)
     EXPECT_EQ(pathBelowShare("dav:host=c,prefix=%2Fremote", "dav://c/remote/a%20b"),
               QStringLiteral("a b"));
     EXPECT_EQ(pathBelowShare("smb-share:server=s,share=d", "smb://s/d"), QString());
+    EXPECT_EQ(pathBelowShare("smb-share:server=s,share=d", "smb://s/d//a/"), QStringLiteral("a"));
 }
 
 // Two connections are one location only when everything that reaches the share is the
