@@ -258,6 +258,26 @@ QString targetKey(const QString& source, bool keepStructure, bool numbered)
     return ((keepStructure ? source.left(slash + 1) : QString()) + name).toCaseFolded();
 }
 
+// How many files are copied at once: as asked, else as the target suggests, and as
+// for a network file system when the files come from one: then each waits for round
+// trips at its source (the first line stands for the list).
+int copiesFor(const CollectionList& list, const QString& target, int asked)
+{
+    if (asked > 0)
+        return asked;
+    int jobs = platform::parallelCopies(target);
+    for (int i = 0, n = list.count(); i < n; ++i) {
+        const QString& line = list.line(i);
+        if (!isTransferableLine(line))
+            continue;
+        const QString folder = platform::parentPath(line);
+        if (platform::isNetworkFileSystem(folder))
+            jobs = std::max(jobs, platform::parallelCopies(folder));
+        break;
+    }
+    return jobs;
+}
+
 // One run of Uebertragen. The calling thread owns the list, the hooks, the journal and
 // the result; with more than one job, copy workers do the platform calls for the lines
 // ahead of it, and it takes their results in the order of the list.
@@ -279,7 +299,7 @@ public:
                 std::lock_guard<std::mutex> lock(m_writtenLock);
                 return !m_written.contains(device, inode);
             };
-        const int jobs = options.jobs > 0 ? options.jobs : platform::parallelCopies(m_target);
+        const int jobs = copiesFor(list, m_target, options.jobs);
         if (jobs > 1) {
             for (int i = 0; i < jobs; ++i)
                 m_workerFolders.push_back(std::make_unique<TargetFolders>(m_target));

@@ -1158,6 +1158,25 @@ bool rotates(dev_t dev)
 
 } // namespace
 
+bool isNetworkFileSystem(const QString& path)
+{
+    struct statfs fs;
+    if (::statfs(encodeName(path).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs, gvfs)
+    case 0x01021997UL: // 9p
+    case 0x00C36400UL: // Ceph
+        return true;
+    default:
+        return false;
+    }
+}
+
 int parallelCopies(const QString& target)
 {
     if (const int fixed = g_parallelCopies.load(std::memory_order_relaxed); fixed > 0)
