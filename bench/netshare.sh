@@ -15,7 +15,7 @@ setup=$root/tests/net/share-setup.sh
 if [ ! -x "$build/src/tobrin" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOBRIN_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target tobrin >/dev/null
+[ -f "$build/build.ninja" ] && cmake --build "$build" --target tobrin >/dev/null
 
 export F=${F:-/tmp/tobrin-netbench} TUSER=${TUSER:-tobrinbench}
 export SSH_PORT=${SSH_PORT:-2522} PROXY_PORT=${PROXY_PORT:-2523}
