@@ -7,8 +7,8 @@
 #include "testenv.h"
 
 #include <QUrl>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 class RealShare : public ::testing::Test
 {

@@ -10,12 +10,14 @@
 #include "platform/plainpath.h"
 #include "transferjournal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -146,6 +148,38 @@ QString SpaceCheck::refusalText() const
         .arg(availableKb);
 }
 
+namespace {
+
+// What stat says about each of lines (mode 0 where it failed). Files on a network file
+// system are asked eight at a time: each answer waits for a round trip to the server.
+std::vector<platform::FileInfo> statLines(const std::vector<const QString*>& lines)
+{
+    std::vector<platform::FileInfo> out(lines.size());
+    const auto statOne = [&](size_t i) {
+        if (!platform::statPath(*lines[i], out[i]))
+            out[i].mode = 0;
+    };
+    constexpr size_t Threads = 8;
+    if (lines.size() < 2 * Threads ||
+        !platform::isNetworkFileSystem(platform::parentPath(*lines[0]))) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            statOne(i);
+        return out;
+    }
+    std::atomic<size_t> next = 0;
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < Threads; ++t)
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < lines.size(); i = next++)
+                statOne(i);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return out;
+}
+
+} // namespace
+
 SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, bool move)
 {
     SpaceCheck check;
@@ -164,6 +198,7 @@ SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, boo
     // Lines of one folder follow each other: its device is asked once per run of them.
     QStringView lastFolder;
     bool lastFolderRenames = false;
+    std::vector<const QString*> toLookAt;
     for (int i = 0, n = list.count(); i < n; ++i) {
         const QString& line = list.line(i);
         // The transfer refuses such a line without reading it.
@@ -183,8 +218,10 @@ SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, boo
             if (lastFolderRenames)
                 continue;
         }
-        platform::FileInfo info;
-        if (!platform::statPath(line, info) || !S_ISREG(info.mode))
+        toLookAt.push_back(&line);
+    }
+    for (const platform::FileInfo& info : statLines(toLookAt)) {
+        if (!S_ISREG(info.mode))
             continue;
         check.totalBytes += info.size;
         // A link is copied (its file stays), so it needs the space even when moved.

@@ -272,8 +272,7 @@ bool awaitReport(int fd, int timeoutMs)
     return ready;
 }
 
-bool runTool(const QString& name, const QString& program, const QStringList& args,
-             QString* error)
+bool runTool(const QString& name, const QString& program, const QStringList& args, QString* error)
 {
     QProcess process;
     process.start(program, args);

@@ -80,7 +80,7 @@ QString gvfsField(const QString& folderName, const QString& key)
 int defaultPort(const QString& scheme)
 {
     static const QHash<QString, int> ports = {
-        {QStringLiteral("sftp"), 22}, {QStringLiteral("ssh"), 22},    {QStringLiteral("ftp"), 21},
+        {QStringLiteral("sftp"), 22},  {QStringLiteral("ssh"), 22},  {QStringLiteral("ftp"), 21},
         {QStringLiteral("ftps"), 990}, {QStringLiteral("smb"), 445}, {QStringLiteral("dav"), 80},
         {QStringLiteral("davs"), 443}, {QStringLiteral("afp"), 548}, {QStringLiteral("nfs"), 2049},
     };
@@ -234,7 +234,8 @@ bool gvfsNameMatches(const QString& folderName, const QString& url)
     if (want.scheme.isEmpty() || want.host.isEmpty() || gvfsScheme(folderName) != want.scheme)
         return false;
     const bool smb = want.scheme == QLatin1String("smb");
-    const QString host = gvfsField(folderName, smb ? QStringLiteral("server") : QStringLiteral("host"));
+    const QString host =
+        gvfsField(folderName, smb ? QStringLiteral("server") : QStringLiteral("host"));
     if (host.compare(want.host, Qt::CaseInsensitive) != 0)
         return false;
     const QString portText = gvfsField(folderName, QStringLiteral("port"));
@@ -249,8 +250,8 @@ bool gvfsNameMatches(const QString& folderName, const QString& url)
         if (!domain.isEmpty() && !want.domain.isEmpty() &&
             domain.compare(want.domain, Qt::CaseInsensitive) != 0)
             return false;
-        return gvfsField(folderName, QStringLiteral("share")).compare(want.share, Qt::CaseInsensitive) ==
-               0;
+        return gvfsField(folderName, QStringLiteral("share"))
+                   .compare(want.share, Qt::CaseInsensitive) == 0;
     }
     if (want.scheme == QLatin1String("dav") || want.scheme == QLatin1String("davs")) {
         const QString prefix = trimSlashes(gvfsField(folderName, QStringLiteral("prefix")));
@@ -474,9 +475,10 @@ bool disconnectShare(const NetShare& share, QString* error)
         return unmountFuse(share.mountPoint, error);
     const QString folderName = fileName(share.mountPoint);
     std::vector<NetConnection> connections = netConnections();
-    const bool stillUsed = std::any_of(connections.begin(), connections.end(), [&](const NetConnection& c) {
-        return c.drive != share.drive && gvfsNameMatches(folderName, c.url);
-    });
+    const bool stillUsed =
+        std::any_of(connections.begin(), connections.end(), [&](const NetConnection& c) {
+            return c.drive != share.drive && gvfsNameMatches(folderName, c.url);
+        });
     if (!stillUsed) {
         if (!unmountNetworkShare(share.mountPoint, error))
             return false;
@@ -486,8 +488,9 @@ bool disconnectShare(const NetShare& share, QString* error)
     }
     if (share.drive.isEmpty())
         return true;
-    const auto gone = std::remove_if(connections.begin(), connections.end(),
-                                     [&](const NetConnection& c) { return c.drive == share.drive; });
+    const auto gone =
+        std::remove_if(connections.begin(), connections.end(),
+                       [&](const NetConnection& c) { return c.drive == share.drive; });
     if (gone != connections.end()) {
         connections.erase(gone, connections.end());
         saveConnections(connections);

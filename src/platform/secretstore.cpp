@@ -18,10 +18,11 @@ QString secretTool()
 
 QStringList attributes(const NetLocation& location, const QString& user, const QString& domain)
 {
-    QStringList out{QStringLiteral("xdg:schema"), QStringLiteral("org.gnome.keyring.NetworkPassword"),
-                    QStringLiteral("protocol"),   location.scheme,
-                    QStringLiteral("server"),     location.host,
-                    QStringLiteral("user"),       user};
+    QStringList out{
+        QStringLiteral("xdg:schema"), QStringLiteral("org.gnome.keyring.NetworkPassword"),
+        QStringLiteral("protocol"),   location.scheme,
+        QStringLiteral("server"),     location.host,
+        QStringLiteral("user"),       user};
     if (!domain.isEmpty())
         out << QStringLiteral("domain") << domain;
     return out;
@@ -80,8 +81,7 @@ bool secretStoreAvailable()
     return !secretTool().isEmpty();
 }
 
-QString lookupSharePassword(const NetLocation& location, const QString& user,
-                            const QString& domain)
+QString lookupSharePassword(const NetLocation& location, const QString& user, const QString& domain)
 {
     if (user.isEmpty() || location.host.isEmpty())
         return QString();

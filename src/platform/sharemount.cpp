@@ -233,10 +233,10 @@ void ShareMount::processEnded()
     if (!m_running || !m_process)
         return;
     m_deadline.stop();
-    const bool ok =
-        m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
+    const bool ok = m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
     const QString errorText = QString::fromLocal8Bit(m_process->readAllStandardError());
-    const QString outputText = m_output + QString::fromLocal8Bit(m_process->readAllStandardOutput());
+    const QString outputText =
+        m_output + QString::fromLocal8Bit(m_process->readAllStandardOutput());
     if (!ok) {
         QString reason = gioReason(errorText, outputText);
         if (reason.isEmpty())

@@ -77,8 +77,8 @@ private:
     QString m_url;
     QString m_mountedUrl;
     QString m_folder;
-    QString m_output;   // standard output not yet dealt with
-    QString m_message;  // the text of the question in turn
+    QString m_output;  // standard output not yet dealt with
+    QString m_message; // the text of the question in turn
     QString m_defaultUser, m_defaultDomain;
     QStringList m_choices;
     ShareCredentials m_credentials;

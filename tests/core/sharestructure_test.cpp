@@ -33,8 +33,7 @@ TEST(ShareStructure, FilesOfAShareGoBelowItsReadableName)
     fixture::EnvVar config("XDG_CONFIG_HOME", tmp / "config");
     fixture::makeDir(tmp / "config");
     fixture::makeDir(tmp / "config/Vetmark");
-    fixture::writeFile(tmp / "config/Vetmark/netdrives",
-                       "S:\tsftp://tobrinn@127.0.0.1:2322/\n");
+    fixture::writeFile(tmp / "config/Vetmark/netdrives", "S:\tsftp://tobrinn@127.0.0.1:2322/\n");
     const QByteArray sftp = tmp / "run/gvfs/sftp:host=127.0.0.1,port=2322,user=tobrinn";
     const QByteArray smb = tmp / "run/gvfs/smb-share:server=srv,share=pub";
     for (const QByteArray& dir : {tmp / "run", tmp / "run/gvfs", sftp, sftp + "/docs", smb})

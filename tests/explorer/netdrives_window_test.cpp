@@ -142,8 +142,8 @@ TEST_F(NetDrivesWindow, LoginThroughOurDialog)
     QStringList messages;
     std::vector<std::function<void(TNetLoginDlg*)>> answers = {
         [&](TNetLoginDlg* d) {
-            progressShown = tree.NetConnector()->Progress() &&
-                            tree.NetConnector()->Progress()->isVisible();
+            progressShown =
+                tree.NetConnector()->Progress() && tree.NetConnector()->Progress()->isVisible();
             messages.append(d->MessageLabel()->text());
             EXPECT_EQ(d->UserEdit()->text(), QStringLiteral("anna"));
             EXPECT_TRUE(d->RememberBox()->isEnabled());
@@ -250,8 +250,8 @@ TEST_F(NetDrivesWindow, ConnectRunsBesideTheWindowAndCancels)
     wait.start();
     while (record().size() < 2 && wait.elapsed() < 10000)
         QTest::qWait(50);
-    EXPECT_EQ(record(), (QStringList{"gio mount smb://srv/priv",
-                                     QStringLiteral("gio mount -u ") + m_share}));
+    EXPECT_EQ(record(),
+              (QStringList{"gio mount smb://srv/priv", QStringLiteral("gio mount -u ") + m_share}));
 }
 
 // A share mounted or unmounted by anyone shows up under "Computer" and goes without a
@@ -286,4 +286,34 @@ TEST_F(NetDrivesWindow, SharesComeAndGoInPlace)
         QTest::qWait(50);
     EXPECT_EQ(shareNode(), nullptr);
     EXPECT_EQ(tree.currentItem(), selected);
+}
+
+// A share picked with Browse (mounted by the desktop already) gets its drive and its
+// reconnect entry without a second mount, and opens the folder picked below it.
+TEST_F(NetDrivesWindow, BrowsedShareGetsItsDriveWithoutAMount)
+{
+    ScopedRecorder rec;
+    fixture::makeDir(platform::encodeName(m_share));
+    fixture::makeDir(platform::encodeName(m_share + QStringLiteral("/Berichte 2024")));
+    TQvDirTree21 tree;
+    TQvFilelistView28 list;
+    list.SetDirTree(&tree);
+    const QString picked = platform::shareUrlForFolder(m_share + QStringLiteral("/Berichte 2024"));
+    EXPECT_EQ(picked, QStringLiteral("smb://srv/priv/Berichte 2024"));
+    QTimer::singleShot(0, &tree, [&tree, picked] {
+        TNetPathDlg* dlg = tree.NetPathDialog();
+        dlg->DriveBox()->setEditText(QStringLiteral("Q:"));
+        dlg->PathEdit()->setText(picked);
+        dlg->ReconnectBox()->setChecked(true);
+        dlg->Dialog()->accept();
+    });
+    tree.ConnectNetworkDrive();
+    ASSERT_TRUE(waitFinished(tree));
+    EXPECT_TRUE(record().isEmpty()) << qPrintable(record().join(u'|'));
+    EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
+    ASSERT_EQ(platform::netConnections().size(), 1u);
+    EXPECT_EQ(platform::netConnections()[0].url, picked);
+    EXPECT_TRUE(platform::exists(platform::autostartEntryPath(QStringLiteral("Q:"))));
+    EXPECT_EQ(tree.SelectedPath(), m_share + QStringLiteral("/Berichte 2024/"));
+    EXPECT_EQ(list.Directory(), tree.SelectedPath());
 }

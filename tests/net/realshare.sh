@@ -46,13 +46,21 @@ while True:
 ' "$silent_port" &
 silent_pid=$!
 
+# The window's test runs on a real X server where there is one (Xvfb and openbox).
+window_env=(QT_QPA_PLATFORM=offscreen)
+if command -v Xvfb >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1 &&
+   timeout 30 "$setup" x >/dev/null 2>&1; then
+    window_env=()
+    echo "window tests on Xvfb :$(head -n1 "$F/disp")" >&2
+fi
+
 export_vars=(TOBRIN_REAL_SFTP="sftp://$TUSER@127.0.0.1:$SSH_PORT" TOBRIN_REAL_SRV="$F/srv"
              TOBRIN_REAL_RUNTIME="$F/run" TOBRIN_REAL_SSHFS="$sshfs_dir"
              TOBRIN_REAL_SILENT="sftp://127.0.0.1:$silent_port" TOBRIN_REAL_SMB="$smb"
-             QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1)
+             ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1)
 rc=0
-timeout 300 "$setup" run env "${export_vars[@]}" "$build/tests/test_platform" \
+timeout 300 "$setup" run env "${export_vars[@]}" QT_QPA_PLATFORM=offscreen "$build/tests/test_platform" \
     --gtest_filter='RealShare*' --gtest_brief=1 || rc=1
-timeout 300 "$setup" run env "${export_vars[@]}" "$build/tests/test_explorer" \
+timeout 300 "$setup" run env "${export_vars[@]}" "${window_env[@]}" "$build/tests/test_explorer" \
     --gtest_filter='RealShare*' --gtest_brief=1 || rc=1
 exit $rc

@@ -63,6 +63,25 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     EXPECT_TRUE(exists(s.path + QStringLiteral("/liesmich.txt"))) << qPrintable(s.path);
     EXPECT_TRUE(exists(t.path + QStringLiteral("/d00/f0000.dat"))) << qPrintable(t.path);
 
+    // The free-space pass asks a share's files eight at a time, and adds up the same.
+    {
+        CollectionList many;
+        qint64 bytes = 0;
+        QStringList lines;
+        for (int d = 0; d < 20; ++d)
+            for (int f = 0; f < 100; f += 7) {
+                const QString line = t.path + QStringLiteral("/d%1/f%2.dat")
+                                                  .arg(d, 2, 10, QLatin1Char('0'))
+                                                  .arg(d * 100 + f, 4, 10, QLatin1Char('0'));
+                FileInfo info;
+                ASSERT_TRUE(statPath(line, info)) << qPrintable(line);
+                bytes += info.size;
+                lines.append(line);
+            }
+        many.appendBatch(lines);
+        EXPECT_EQ(checkFreeSpace(many, decodeName(m_tmp / "")).totalBytes, bytes);
+    }
+
     // Keep-structure from the share: below its readable name, not gio's folder name.
     TempDir target;
     CollectionList list;
@@ -73,9 +92,9 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     EXPECT_EQ(Uebertragen(list, decodeName(target / "out") + QLatin1Char('/'), options, hooks)
                   .transferred,
               1);
-    EXPECT_EQ(fixture::readFile(target / "out/S_ 127.0.0.1" + encodeName(m_srv) +
-                                "/docs/liesmich.txt"),
-              "Freigabe-Test\n");
+    EXPECT_EQ(
+        fixture::readFile(target / "out/S_ 127.0.0.1" + encodeName(m_srv) + "/docs/liesmich.txt"),
+        "Freigabe-Test\n");
 
     // T: goes; S: stays with its entry.
     ASSERT_TRUE(disconnectShare(t, &error)) << qPrintable(error);

@@ -66,7 +66,10 @@ protected:
         return QString::fromUtf8(fixture::readFile(m_tmp / "record"))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    QString folder() const { return gvfsFolder() + QStringLiteral("/smb-share:server=srv,share=priv"); }
+    QString folder() const
+    {
+        return gvfsFolder() + QStringLiteral("/smb-share:server=srv,share=priv");
+    }
 
     TempDir m_tmp;
     fixture::EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
@@ -91,13 +94,22 @@ TEST_F(ShareMountTest, AnswersGiosQuestions)
         QStringList answers;
         QList<bool> retries;
     } cases[] = {
-        {"given", {QStringLiteral("bob"), QString(), QStringLiteral("Geheim-123")}, {}, true,
-         {"ANSWER bob", "ANSWER WORKGROUP", "ANSWER Geheim-123"}, {}},
-        {"asked, defaults", {}, {{QString(), QString(), QStringLiteral("Geheim-123")}}, true,
-         {"ANSWER anna", "ANSWER WORKGROUP", "ANSWER Geheim-123"}, {false}},
+        {"given",
+         {QStringLiteral("bob"), QString(), QStringLiteral("Geheim-123")},
+         {},
+         true,
+         {"ANSWER bob", "ANSWER WORKGROUP", "ANSWER Geheim-123"},
+         {}},
+        {"asked, defaults",
+         {},
+         {{QString(), QString(), QStringLiteral("Geheim-123")}},
+         true,
+         {"ANSWER anna", "ANSWER WORKGROUP", "ANSWER Geheim-123"},
+         {false}},
         {"wrong then right",
          {QStringLiteral("bob"), QStringLiteral("HAUS"), QStringLiteral("falsch")},
-         {{QStringLiteral("bob"), QStringLiteral("HAUS"), QStringLiteral("Geheim-123")}}, true,
+         {{QStringLiteral("bob"), QStringLiteral("HAUS"), QStringLiteral("Geheim-123")}},
+         true,
          {"ANSWER bob", "ANSWER HAUS", "ANSWER falsch", "ANSWER bob", "ANSWER HAUS",
           "ANSWER Geheim-123"},
          {true}},
@@ -110,23 +122,23 @@ TEST_F(ShareMountTest, AnswersGiosQuestions)
         QList<ShareCredentials> answers = c.asked;
         QList<bool> retries;
         QString message;
-        QObject::connect(&mount, &ShareMount::needCredentials, &mount,
-                         [&](const QString& text, const QString& user, const QString& domain,
-                             bool retry) {
-                             retries.append(retry);
-                             message = text;
-                             EXPECT_EQ(user, QStringLiteral("anna"));
-                             Q_UNUSED(domain);
-                             if (answers.isEmpty())
-                                 mount.cancel();
-                             else
-                                 mount.answer(answers.takeFirst());
-                         });
+        QObject::connect(
+            &mount, &ShareMount::needCredentials, &mount,
+            [&](const QString& text, const QString& user, const QString& domain, bool retry) {
+                retries.append(retry);
+                message = text;
+                EXPECT_EQ(user, QStringLiteral("anna"));
+                Q_UNUSED(domain);
+                if (answers.isEmpty())
+                    mount.cancel();
+                else
+                    mount.answer(answers.takeFirst());
+            });
         QSignalSpy finished(&mount, &ShareMount::finished);
         mount.start(QStringLiteral("smb://srv/priv"), c.given);
         ASSERT_TRUE(finished.count() == 1 || finished.wait(10000)) << c.label;
-        EXPECT_EQ(finished[0][0].toBool(), c.ok) << c.label << " "
-                                                 << qPrintable(finished[0][1].toString());
+        EXPECT_EQ(finished[0][0].toBool(), c.ok)
+            << c.label << " " << qPrintable(finished[0][1].toString());
         EXPECT_EQ(retries, c.retries) << c.label;
         if (!retries.isEmpty())
             EXPECT_EQ(message, QStringLiteral("Authentication Required\nEnter user and password "

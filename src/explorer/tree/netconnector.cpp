@@ -74,7 +74,7 @@ void TNetConnector::askLogin(const QString& message, const QString& defaultUser,
     TNetLoginDlg dialog(m_owner, location.host, message, retry);
     m_login = &dialog;
     const platform::ShareCredentials& last = m_mount.credentials();
-    dialog.SetUser(!last.user.isEmpty() ? last.user
+    dialog.SetUser(!last.user.isEmpty()       ? last.user
                    : !location.user.isEmpty() ? location.user
                                               : defaultUser);
     dialog.SetDomain(!last.domain.isEmpty()       ? last.domain
@@ -123,7 +123,8 @@ void TNetConnector::mounted(bool ok, const QString& error)
     if (!ok) {
         // A cancel by the user needs no box.
         if (error != QLatin1String("Das Verbinden wurde abgebrochen."))
-            msg::PlainBox(QStringLiteral("An error occured while connecting:\r\n") + error.trimmed(),
+            msg::PlainBox(QStringLiteral("An error occured while connecting:\r\n") +
+                              error.trimmed(),
                           QStringLiteral("Error while connecting!"));
         Q_EMIT Finished(false);
         return;

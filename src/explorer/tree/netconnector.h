@@ -40,8 +40,8 @@ Q_SIGNALS:
     void Finished(bool ok);
 
 private:
-    void askLogin(const QString& message, const QString& defaultUser,
-                  const QString& defaultDomain, bool retry);
+    void askLogin(const QString& message, const QString& defaultUser, const QString& defaultDomain,
+                  bool retry);
     void askChoice(const QString& message, const QStringList& choices);
     void mounted(bool ok, const QString& error);
 

@@ -54,7 +54,8 @@ TNetLoginDlg::TNetLoginDlg(QWidget* owner, const QString& server, const QString&
     });
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("&Verbinden"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("&Verbinden"), QDialogButtonBox::AcceptRole)
+        ->setDefault(true);
     buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -65,9 +65,9 @@ void TQvDirTree21::appendNetworkShares(QList<QTreeWidgetItem*>& nodes)
     for (const platform::NetShare& s : platform::gvfsShares()) {
         const QString label =
             s.drive.isEmpty() ? s.description : s.drive + QLatin1Char(' ') + s.description;
-        nodes.append(makeDriveNode(
-            s.path, QStringLiteral(" (") + s.path + QStringLiteral(")  ") + label,
-            int(platform::DriveType::Network)));
+        nodes.append(makeDriveNode(s.path,
+                                   QStringLiteral(" (") + s.path + QStringLiteral(")  ") + label,
+                                   int(platform::DriveType::Network)));
     }
 }
 
@@ -109,8 +109,9 @@ void TQvDirTree21::ShowConnectedShare(const QString& drive, const QString& path)
     QTreeWidgetItem* node = root->child(root->childCount() - 1);
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* child = root->child(i);
-        if (!drive.isEmpty() ? child->text(0).contains(QStringLiteral(")  ") + drive + QLatin1Char(' '))
-                             : platform::withoutTrailingSlash(GetNodePath(child)) == path)
+        if (!drive.isEmpty()
+                ? child->text(0).contains(QStringLiteral(")  ") + drive + QLatin1Char(' '))
+                : platform::withoutTrailingSlash(GetNodePath(child)) == path)
             node = child;
     }
     setCurrentItem(node);
