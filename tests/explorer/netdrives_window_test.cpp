@@ -259,13 +259,18 @@ TEST_F(NetDrivesWindow, ConnectRunsBesideTheWindowAndCancels)
 TEST_F(NetDrivesWindow, SharesComeAndGoInPlace)
 {
     TQvDirTree21 tree;
+    TQvFilelistView28 list;
+    list.SetDirTree(&tree);
     tree.SetWatchChanges(true);
     tree.SetNotifyDelay(20);
     tree.OpenPath(QStringLiteral("/"));
     QTreeWidgetItem* root = tree.RootNode();
     ASSERT_NE(root, nullptr);
     QTreeWidgetItem* selected = tree.currentItem();
+    list.SetDirectory(TQvFilelistView28::MyComputer); // the "Computer" list beside it
+    list.UpdateFileList();
     const int before = root->childCount();
+    const int listed = list.ItemCount();
     const auto shareNode = [&]() -> QTreeWidgetItem* {
         for (int i = 0; i < root->childCount(); ++i)
             if (root->child(i)->text(0).contains(QStringLiteral("priv auf srv")))
@@ -280,12 +285,14 @@ TEST_F(NetDrivesWindow, SharesComeAndGoInPlace)
     ASSERT_NE(shareNode(), nullptr);
     EXPECT_EQ(root->childCount(), before + 1);
     EXPECT_EQ(tree.currentItem(), selected);
+    EXPECT_EQ(list.ItemCount(), listed + 1);
     ::rmdir(platform::encodeName(m_share).constData());
     wait.restart();
     while (shareNode() && wait.elapsed() < 5000)
         QTest::qWait(50);
     EXPECT_EQ(shareNode(), nullptr);
     EXPECT_EQ(tree.currentItem(), selected);
+    EXPECT_EQ(list.ItemCount(), listed);
 }
 
 // A share picked with Browse (mounted by the desktop already) gets its drive and its

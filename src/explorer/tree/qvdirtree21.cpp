@@ -649,8 +649,10 @@ void TQvDirTree21::ShellNotify()
         // A volume came or went: its node only, the rest of the tree stays open.
         const QString before = m_selectedPath;
         UpdateDriveNodes();
-        if (m_fileList && (isMyComputer(m_selectedPath) || before != m_selectedPath)) {
-            m_fileList->SetDirectory(m_selectedPath);
+        if (m_fileList && isMyComputer(m_fileList->Directory())) {
+            m_fileList->UpdateFileList(); // the "Computer" list shows the volumes too
+        } else if (m_fileList && before != m_selectedPath) {
+            m_fileList->SetDirectory(m_selectedPath); // the volume it showed is gone
             m_fileList->UpdateFileList();
         }
         Q_EMIT Rebuilt();
