@@ -25,10 +25,7 @@ TNetConnector::~TNetConnector()
 bool TNetConnector::Start(const QString& drive, const QString& url, bool reconnect)
 {
     if (m_mount.running()) {
-        if (m_progress) {
-            m_progress->raise();
-            m_progress->activateWindow();
-        }
+        Raise();
         return false;
     }
     m_drive = drive;
@@ -60,6 +57,14 @@ bool TNetConnector::Start(const QString& drive, const QString& url, bool reconne
     if (m_mount.running() && m_progress)
         m_progress->show();
     return true;
+}
+
+void TNetConnector::Raise()
+{
+    if (m_progress) {
+        m_progress->raise();
+        m_progress->activateWindow();
+    }
 }
 
 void TNetConnector::Cancel()

@@ -26,6 +26,8 @@ public:
     // still is not disturbed: false then.
     bool Start(const QString& drive, const QString& url, bool reconnect);
     bool Running() const { return m_mount.running(); }
+    // Brings the progress window of a connect in progress to the front.
+    void Raise();
     // Stops a connect in progress, as the progress window's "Abbrechen" does.
     void Cancel();
 

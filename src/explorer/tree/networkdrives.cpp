@@ -75,7 +75,7 @@ void TQvDirTree21::ConnectNetworkDrive()
 {
     // A connect in progress comes to the front instead of a second one.
     if (m_netConnector && m_netConnector->Running()) {
-        m_netConnector->Start(QString(), QString(), false);
+        m_netConnector->Raise();
         return;
     }
     delete m_netPathDlg;
