@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-timeout 60 "$setup" up >"$F.log" 2>&1 || { cat "$F.log" >&2; skip "the sftp server and gvfs could not be set up"; }
+timeout 60 "$setup" up >"$F/setup.log" 2>&1 || { cat "$F/setup.log" >&2; skip "the sftp server and gvfs could not be set up"; }
 timeout 60 "$setup" data >/dev/null
 sshfs_dir=$(timeout 30 "$setup" sshfs) || skip "sshfs could not mount"
 smb=
