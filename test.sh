@@ -2,6 +2,9 @@
 # Builds Tobrin with AddressSanitizer and UBSan (installing what is missing) and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
+# The network-drive tests run a real sftp server with gvfs and sshfs (tests/net/).
+"$root/scripts/install-packages.sh" openssh-server gvfs gvfs-backends gvfs-fuse sshfs fuse3 \
+    dbus-daemon
 "$root/scripts/setup.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DTOBRIN_SANITIZE=ON
 cd "$root/build-test"
 export QT_QPA_PLATFORM=offscreen

@@ -56,7 +56,7 @@ const char HelpText[] =
     "  --no-trash           wo am Ziel kein Papierkorb angelegt werden kann, ersetzte\n"
     "                       Dateien endgültig löschen (sonst schlagen sie fehl)\n"
     "  --jobs N             N Dateien gleichzeitig kopieren (N ab 1); ohne die Option\n"
-    "                       nach dem Ziel: 8 auf Netzlaufwerken, sonst 1, auf\n"
+    "                       nach Ziel und Quelle: 8 auf Netzlaufwerken, sonst 1, auf\n"
     "                       Rechnern ab 4 Kernen und nicht drehenden Platten die\n"
     "                       halbe Kernzahl, höchstens 4. Reihenfolge der Liste und\n"
     "                       Meldungen bleiben dieselben\n"

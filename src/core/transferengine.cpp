@@ -6,15 +6,18 @@
 #include "platform/filecopy.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
+#include "platform/netconnections.h"
 #include "platform/plainpath.h"
 #include "transferjournal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -145,6 +148,38 @@ QString SpaceCheck::refusalText() const
         .arg(availableKb);
 }
 
+namespace {
+
+// What stat says about each of lines (mode 0 where it failed). Files on a network file
+// system are asked eight at a time: each answer waits for a round trip to the server.
+std::vector<platform::FileInfo> statLines(const std::vector<const QString*>& lines)
+{
+    std::vector<platform::FileInfo> out(lines.size());
+    const auto statOne = [&](size_t i) {
+        if (!platform::statPath(*lines[i], out[i]))
+            out[i].mode = 0;
+    };
+    constexpr size_t Threads = 8;
+    if (lines.size() < 2 * Threads ||
+        !platform::isNetworkFileSystem(platform::parentPath(*lines[0]))) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            statOne(i);
+        return out;
+    }
+    std::atomic<size_t> next = 0;
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < Threads; ++t)
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < lines.size(); i = next++)
+                statOne(i);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return out;
+}
+
+} // namespace
+
 SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, bool move)
 {
     SpaceCheck check;
@@ -163,6 +198,7 @@ SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, boo
     // Lines of one folder follow each other: its device is asked once per run of them.
     QStringView lastFolder;
     bool lastFolderRenames = false;
+    std::vector<const QString*> toLookAt;
     for (int i = 0, n = list.count(); i < n; ++i) {
         const QString& line = list.line(i);
         // The transfer refuses such a line without reading it.
@@ -182,8 +218,10 @@ SpaceCheck checkFreeSpace(const CollectionList& list, const QString& target, boo
             if (lastFolderRenames)
                 continue;
         }
-        platform::FileInfo info;
-        if (!platform::statPath(line, info) || !S_ISREG(info.mode))
+        toLookAt.push_back(&line);
+    }
+    for (const platform::FileInfo& info : statLines(toLookAt)) {
+        if (!S_ISREG(info.mode))
             continue;
         check.totalBytes += info.size;
         // A link is copied (its file stays), so it needs the space even when moved.
@@ -200,9 +238,30 @@ bool isTransferableLine(const QString& line)
     return line.size() > 1 && platform::isPlainAbsolutePath(line);
 }
 
+QString structurePath(const QString& source)
+{
+    // A share's files lie in gio's folder under a private name
+    // (".../gvfs/sftp:host=h,user=u/..."); below the target the share's readable name
+    // takes its place.
+    const QString gvfs = platform::gvfsFolder() + QLatin1Char('/');
+    if (!source.startsWith(gvfs))
+        return source;
+    const qsizetype end = source.indexOf(QLatin1Char('/'), gvfs.size());
+    const QString folderName = source.mid(gvfs.size(), end < 0 ? -1 : end - gvfs.size());
+    thread_local QString lastFolder, lastName;
+    if (folderName != lastFolder) {
+        lastFolder = folderName;
+        lastName = platform::readableShareName(folderName);
+    }
+    if (lastName.isEmpty())
+        return source;
+    return QLatin1Char('/') + lastName + (end < 0 ? QString() : source.mid(end));
+}
+
 QString transferTargetPath(const QString& source, const QString& target, bool keepStructure)
 {
-    return keepStructure ? target + source.mid(1) : target + platform::fileName(source);
+    return keepStructure ? target + structurePath(source).mid(1)
+                         : target + platform::fileName(source);
 }
 
 namespace {
@@ -236,6 +295,26 @@ QString targetKey(const QString& source, bool keepStructure, bool numbered)
     return ((keepStructure ? source.left(slash + 1) : QString()) + name).toCaseFolded();
 }
 
+// How many files are copied at once: as asked, else as the target suggests, and as
+// for a network file system when the files come from one: then each waits for round
+// trips at its source (the first line stands for the list).
+int copiesFor(const CollectionList& list, const QString& target, int asked)
+{
+    if (asked > 0)
+        return asked;
+    int jobs = platform::parallelCopies(target);
+    for (int i = 0, n = list.count(); i < n; ++i) {
+        const QString& line = list.line(i);
+        if (!isTransferableLine(line))
+            continue;
+        const QString folder = platform::parentPath(line);
+        if (platform::isNetworkFileSystem(folder))
+            jobs = std::max(jobs, platform::parallelCopies(folder));
+        break;
+    }
+    return jobs;
+}
+
 // One run of Uebertragen. The calling thread owns the list, the hooks, the journal and
 // the result; with more than one job, copy workers do the platform calls for the lines
 // ahead of it, and it takes their results in the order of the list.
@@ -257,7 +336,7 @@ public:
                 std::lock_guard<std::mutex> lock(m_writtenLock);
                 return !m_written.contains(device, inode);
             };
-        const int jobs = options.jobs > 0 ? options.jobs : platform::parallelCopies(m_target);
+        const int jobs = copiesFor(list, m_target, options.jobs);
         if (jobs > 1) {
             for (int i = 0; i < jobs; ++i)
                 m_workerFolders.push_back(std::make_unique<TargetFolders>(m_target));
@@ -500,8 +579,11 @@ platform::CopyResult TransferRun::copy(CopyJob& job, TargetFolders& folders,
 {
     const qsizetype slash = job.bytes.lastIndexOf('/');
     platform::CopyResult r;
+    QByteArray sourceFolder = job.bytes.left(slash + 1);
+    if (m_options.keepStructure)
+        sourceFolder = platform::encodeName(structurePath(platform::decodeName(sourceFolder)));
     const TargetDirectory* dir =
-        folders.folderFor(job.bytes.left(slash + 1), m_options.keepStructure, r.status, r.error);
+        folders.folderFor(sourceFolder, m_options.keepStructure, r.status, r.error);
     if (!dir)
         return r;
     const QByteArray name = job.bytes.mid(slash + 1);

@@ -124,6 +124,10 @@ bool isTransferableLine(const QString& line);
 // keepStructure, else target + the source's file name. target ends in "/"; line passes
 // isTransferableLine.
 QString transferTargetPath(const QString& source, const QString& target, bool keepStructure);
+// The path whose folders a file takes below the target when the structure is kept:
+// source itself, but for a file on a share gio mounted the share's readable name
+// (platform::readableShareName) in place of gio's folder: "/S_ 127.0.0.1/docs/a.txt".
+QString structurePath(const QString& source);
 
 // Runs the transfer of the whole list into target (a trailing "/" is added when
 // missing; the target may be a symbolic link, and is created when it vanished). The

@@ -272,26 +272,21 @@ bool awaitReport(int fd, int timeoutMs)
     return ready;
 }
 
-bool runGio(const QStringList& args, QString* error)
+bool runTool(const QString& name, const QString& program, const QStringList& args, QString* error)
 {
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty()) {
-        setError(error, notFound(QStringLiteral("gio")));
-        return false;
-    }
     QProcess process;
-    process.start(gio, args);
+    process.start(program, args);
     if (!process.waitForStarted()) {
-        setError(
-            error,
-            QStringLiteral("\"gio\" konnte nicht gestartet werden: %1").arg(process.errorString()));
+        setError(error, QStringLiteral("\"%1\" konnte nicht gestartet werden: %2")
+                            .arg(name, process.errorString()));
         return false;
     }
     process.closeWriteChannel();
     if (!process.waitForFinished(GioTimeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
-        setError(error, QStringLiteral("\"gio\" hat nach %1 Sekunden nicht geantwortet.")
+        setError(error, QStringLiteral("\"%1\" hat nach %2 Sekunden nicht geantwortet.")
+                            .arg(name)
                             .arg(GioTimeoutMs / 1000));
         return false;
     }
@@ -301,11 +296,21 @@ bool runGio(const QStringList& args, QString* error)
     if (text.isEmpty())
         text = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     if (text.isEmpty())
-        text = QStringLiteral("\"gio %1\" ist fehlgeschlagen (Code %2).")
-                   .arg(args.join(QLatin1Char(' ')))
+        text = QStringLiteral("\"%1 %2\" ist fehlgeschlagen (Code %3).")
+                   .arg(name, args.join(QLatin1Char(' ')))
                    .arg(process.exitCode());
     setError(error, text);
     return false;
+}
+
+bool runGio(const QStringList& args, QString* error)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty()) {
+        setError(error, notFound(QStringLiteral("gio")));
+        return false;
+    }
+    return runTool(QStringLiteral("gio"), gio, args, error);
 }
 
 } // namespace
@@ -545,6 +550,17 @@ bool mountNetworkShare(const QString& url, QString* error)
 bool unmountNetworkShare(const QString& mountOrUrl, QString* error)
 {
     return runGio({QStringLiteral("mount"), QStringLiteral("-u"), uncToUrl(mountOrUrl)}, error);
+}
+
+bool unmountFuse(const QString& mountPoint, QString* error)
+{
+    for (const QString name : {QStringLiteral("fusermount3"), QStringLiteral("fusermount")}) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (!program.isEmpty())
+            return runTool(name, program, {QStringLiteral("-u"), mountPoint}, error);
+    }
+    setError(error, notFound(QStringLiteral("fusermount3")));
+    return false;
 }
 
 QString uncToUrl(const QString& text)

@@ -78,6 +78,8 @@ bool startProgram(const QString& program, const QStringList& args, const QString
 // closed, so a share that needs one fails instead of waiting.
 bool mountNetworkShare(const QString& url, QString* error = nullptr);
 bool unmountNetworkShare(const QString& mountOrUrl, QString* error = nullptr);
+// "fusermount3 -u MOUNTPOINT" (fusermount where there is no fusermount3), as above.
+bool unmountFuse(const QString& mountPoint, QString* error = nullptr);
 
 // \\server\share\dir -> smb://server/share/dir (path segments percent-encoded where a
 // URL needs it). Anything else is returned unchanged.

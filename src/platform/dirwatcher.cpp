@@ -2,6 +2,9 @@
 
 #include "filesystem.h"
 #include "namecodec.h"
+#include "netconnections.h"
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -26,6 +29,8 @@ DirWatcher::DirWatcher(QObject* parent) : QObject(parent)
     m_delay.setSingleShot(true);
     m_delay.setInterval(100);
     connect(&m_delay, &QTimer::timeout, this, &DirWatcher::changed);
+    m_gvfsPoll.setInterval(1000);
+    connect(&m_gvfsPoll, &QTimer::timeout, this, &DirWatcher::pollGvfs);
 
     m_inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (m_inotify) {
@@ -59,6 +64,7 @@ void DirWatcher::setActive(bool active)
         m_delay.stop();
         m_changes = Changes();
     }
+    updateGvfsPoll();
 }
 
 DirWatcher::Changes DirWatcher::takeChanges()
@@ -89,6 +95,7 @@ void DirWatcher::setWatchMounts(bool watch)
     m_watchMounts = watch;
     if (m_mountNotifier)
         m_mountNotifier->setEnabled(m_active && watch);
+    updateGvfsPoll();
 }
 
 void DirWatcher::clear()
@@ -135,8 +142,47 @@ void DirWatcher::readEvents()
 void DirWatcher::mountsChanged()
 {
     drainMounts();
-    m_changes.everything = true;
+    m_changes.volumes = true;
     schedule();
+}
+
+QStringList DirWatcher::gvfsNames()
+{
+    // Names only: a stat of each share would ask its server.
+    QStringList names;
+    DIR* dir = ::opendir(encodeName(gvfsFolder()).constData());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.')
+            names.append(decodeName(QByteArray(e->d_name)));
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+void DirWatcher::pollGvfs()
+{
+    // gio's shares come and go inside one FUSE mount: neither the mount table nor
+    // inotify tells, so its folder is looked at now and then.
+    QStringList names = gvfsNames();
+    if (names == m_gvfsNames)
+        return;
+    m_gvfsNames = std::move(names);
+    m_changes.volumes = true;
+    schedule();
+}
+
+void DirWatcher::updateGvfsPoll()
+{
+    if (m_active && m_watchMounts) {
+        if (!m_gvfsPoll.isActive()) {
+            m_gvfsNames = gvfsNames();
+            m_gvfsPoll.start();
+        }
+    } else {
+        m_gvfsPoll.stop();
+    }
 }
 
 void DirWatcher::drainMounts()

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -29,7 +30,8 @@ public:
     void clear();
     int watchCount() const { return int(m_byPath.size()); }
 
-    // Whether volumes coming and going are reported too (on by default).
+    // Whether volumes coming and going are reported too (on by default): the mount
+    // table, and the shares gio mounts in its folder (looked at every second).
     void setWatchMounts(bool watch);
     // Whether anything is reported at all. New watchers take the process default,
     // which test programs turn off so that unrelated changes on the machine cannot
@@ -41,11 +43,12 @@ public:
     void setDelay(int milliseconds) { m_delay.setInterval(milliseconds); }
 
     // What changed() is about: the watched directories that had folders created,
-    // deleted or renamed in them, or everything when the mount table changed, events
-    // were lost or a watched directory itself went away.
+    // deleted or renamed in them, volumes (the mount table or gio's shares changed), or
+    // everything when events were lost or a watched directory itself went away.
     struct Changes
     {
         bool everything = false;
+        bool volumes = false;
         QSet<QString> dirs; // as given to watch(), without a trailing "/"
     };
     // The changes gathered since the last call; they are forgotten here.
@@ -59,6 +62,9 @@ private:
     void mountsChanged();
     void drainMounts();
     void schedule();
+    void pollGvfs();
+    void updateGvfsPoll();
+    static QStringList gvfsNames();
 
     UniqueFd m_inotify;
     UniqueFd m_mounts;
@@ -68,6 +74,8 @@ private:
     QHash<int, QString> m_byWatch;
     Changes m_changes;
     QTimer m_delay;
+    QTimer m_gvfsPoll;
+    QStringList m_gvfsNames;
     bool m_active = true;
     bool m_watchMounts = true;
 };

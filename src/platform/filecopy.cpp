@@ -281,23 +281,34 @@ public:
     CopyResult open(const QByteArray& p, bool liftReadOnly)
     {
         // Never open anything but a regular file: opening a device can act (a tape
-        // rewinds, a watchdog starts), opening a pipe waits for a writer.
-        struct stat st;
-        if (::stat(p.constData(), &st) != 0)
+        // rewinds, a watchdog starts), opening a pipe waits for a writer. The name is
+        // looked up once (O_PATH opens nothing of the file) and its file opened
+        // through that lookup: one stat before the copy, and the file read is the file
+        // looked at. On a network file system each call is a round trip.
+        UniqueFd looked(::open(p.constData(), O_PATH | O_CLOEXEC));
+        if (!looked)
             return failure(errno == ENOENT ? CopyStatus::SourceMissing
                                            : CopyStatus::SourceUnreadable,
                            errno);
-        if (!S_ISREG(st.st_mode))
-            return failure(CopyStatus::SourceUnreadable, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        m_fd.reset(::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (::fstat(looked.get(), &m_before) != 0)
+            return failure(CopyStatus::SourceUnreadable, errno);
+        if (!S_ISREG(m_before.st_mode))
+            return failure(CopyStatus::SourceUnreadable,
+                           S_ISDIR(m_before.st_mode) ? EISDIR : EINVAL);
+        const QByteArray through = "/proc/self/fd/" + QByteArray::number(looked.get());
+        m_fd.reset(::open(through.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!m_fd && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+            // No /proc: the name once more, and the file checked to be the one seen.
+            m_fd.reset(::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+            struct stat opened;
+            if (m_fd && (::fstat(m_fd.get(), &opened) != 0 || opened.st_dev != m_before.st_dev ||
+                         opened.st_ino != m_before.st_ino))
+                return failure(CopyStatus::SourceChanged, 0);
+        }
         if (!m_fd)
             return failure(errno == ENOENT ? CopyStatus::SourceMissing
                                            : CopyStatus::SourceUnreadable,
                            errno);
-        if (::fstat(m_fd.get(), &m_before) != 0)
-            return failure(CopyStatus::SourceUnreadable, errno);
-        if (m_before.st_dev != st.st_dev || m_before.st_ino != st.st_ino)
-            return failure(CopyStatus::SourceChanged, 0);
         m_mode = m_before.st_mode;
         if (liftReadOnly && !(m_mode & S_IWUSR) &&
             ::fchmod(m_fd.get(), (m_mode | S_IWUSR) & 07777) == 0) {
@@ -1157,6 +1168,25 @@ bool rotates(dev_t dev)
 }
 
 } // namespace
+
+bool isNetworkFileSystem(const QString& path)
+{
+    struct statfs fs;
+    if (::statfs(encodeName(path).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs, gvfs)
+    case 0x01021997UL: // 9p
+    case 0x00C36400UL: // Ceph
+        return true;
+    default:
+        return false;
+    }
+}
 
 int parallelCopies(const QString& target)
 {

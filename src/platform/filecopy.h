@@ -135,6 +135,8 @@ CopyStatus copyFile(const QString& source, const QString& target, const CopyOpti
 // rotating disk, whose heads would jump between the files. 1 where target cannot be
 // looked at.
 int parallelCopies(const QString& target);
+// Whether path lies on one of those network file systems.
+bool isNetworkFileSystem(const QString& path);
 
 // Tests only: copies > 0 makes parallelCopies give that number whatever the target, so
 // that runs leaving the number to the machine behave alike on every machine.

@@ -141,10 +141,24 @@ void statShare(int dirfd, bool foldersOnly, Batch& batch)
 // reads the next batch and hands the last one to visit, and this one joins in for
 // what is left of the batch. visit sees the entries in the order they were read, and
 // only on this thread.
+// Opens a directory to list. A share that gvfs has only just mounted answers with an
+// input/output error for a moment: its folder is tried again for up to half a second.
+int openDirectory(const QString& dir)
+{
+    const QByteArray path = encodeName(dir);
+    int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd < 0 && errno == EIO && i < 10 && dir.contains(QLatin1String("/gvfs/"));
+         ++i) {
+        ::usleep(50000);
+        fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return fd;
+}
+
 bool listEntries(const QString& dir, bool foldersOnly,
                  const std::function<void(FileInfo& info)>& visit)
 {
-    UniqueFd fd(::open(encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(openDirectory(dir));
     if (!fd)
         return failed();
     DIR* d = ::fdopendir(fd.get());

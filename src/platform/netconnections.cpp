@@ -3,8 +3,10 @@
 #include "platform/desktop.h"
 #include "platform/desktopentry.h"
 #include "platform/filesystem.h"
+#include "platform/volumes.h"
 #include "platform/wholefile.h"
 
+#include <QHash>
 #include <QUrl>
 #include <algorithm>
 #include <unistd.h>
@@ -75,7 +77,101 @@ QString gvfsField(const QString& folderName, const QString& key)
     return QString();
 }
 
+int defaultPort(const QString& scheme)
+{
+    static const QHash<QString, int> ports = {
+        {QStringLiteral("sftp"), 22},  {QStringLiteral("ssh"), 22},  {QStringLiteral("ftp"), 21},
+        {QStringLiteral("ftps"), 990}, {QStringLiteral("smb"), 445}, {QStringLiteral("dav"), 80},
+        {QStringLiteral("davs"), 443}, {QStringLiteral("afp"), 548}, {QStringLiteral("nfs"), 2049},
+    };
+    return ports.value(scheme, -1);
+}
+
+QString trimSlashes(QString path)
+{
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The scheme a gvfs folder name stands for: "smb-share" is smb, "dav" with ssl=true davs.
+QString gvfsScheme(const QString& folderName)
+{
+    const qsizetype colon = folderName.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return QString();
+    const QString kind = folderName.left(colon);
+    if (kind == QLatin1String("smb-share"))
+        return QStringLiteral("smb");
+    if (kind == QLatin1String("dav") &&
+        gvfsField(folderName, QStringLiteral("ssl")) == QLatin1String("true"))
+        return QStringLiteral("davs");
+    return kind;
+}
+
+// Characters a FAT or SMB file name cannot hold, and control characters, as "_".
+QString portableName(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control || QStringLiteral("<>:\"/\\|?*").contains(c))
+            c = QLatin1Char('_');
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
+QString shareDescription(const QString& folderName)
+{
+    QString description;
+    if (folderName.startsWith(QLatin1String("smb-share:")))
+        description = gvfsField(folderName, QStringLiteral("share")) + QStringLiteral(" auf ") +
+                      gvfsField(folderName, QStringLiteral("server"));
+    else
+        description = gvfsField(folderName, QStringLiteral("host"));
+    if (description.isEmpty() || description == QLatin1String(" auf "))
+        description = folderName;
+    return description;
+}
+
 } // namespace
+
+NetLocation netLocation(const QString& url)
+{
+    const QUrl u(uncToUrl(url.trimmed()));
+    NetLocation l;
+    l.scheme = u.scheme().toLower();
+    l.host = u.host().toLower();
+    l.user = u.userName(QUrl::FullyDecoded);
+    if (l.scheme == QLatin1String("smb")) {
+        // smb://DOMAIN;user@server/share
+        const qsizetype semicolon = l.user.indexOf(QLatin1Char(';'));
+        if (semicolon >= 0) {
+            l.domain = l.user.left(semicolon);
+            l.user = l.user.mid(semicolon + 1);
+        }
+    }
+    l.port = u.port(defaultPort(l.scheme));
+    l.path = trimSlashes(u.path(QUrl::FullyDecoded));
+    if (l.scheme == QLatin1String("smb")) {
+        l.share = l.path.section(QLatin1Char('/'), 0, 0);
+        l.path = trimSlashes(l.path.section(QLatin1Char('/'), 1));
+    }
+    return l;
+}
+
+bool sameLocation(const QString& a, const QString& b)
+{
+    const NetLocation x = netLocation(a), y = netLocation(b);
+    const Qt::CaseSensitivity pathCase =
+        x.scheme == QLatin1String("smb") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return x.scheme == y.scheme && x.user == y.user &&
+           x.domain.compare(y.domain, Qt::CaseInsensitive) == 0 && x.host == y.host &&
+           x.port == y.port && x.share.compare(y.share, Qt::CaseInsensitive) == 0 &&
+           x.path.compare(y.path, pathCase) == 0;
+}
 
 QString gvfsFolder()
 {
@@ -134,25 +230,58 @@ DriveProposal proposeDrives(const std::vector<NetConnection>& connections)
 
 bool gvfsNameMatches(const QString& folderName, const QString& url)
 {
-    const QUrl u(uncToUrl(url));
-    const QString scheme = u.scheme().toLower();
-    if (scheme.isEmpty() || u.host().isEmpty())
+    const NetLocation want = netLocation(url);
+    if (want.scheme.isEmpty() || want.host.isEmpty() || gvfsScheme(folderName) != want.scheme)
         return false;
-    const QString kind = folderName.left(folderName.indexOf(QLatin1Char(':')));
-    const QString host = scheme == QLatin1String("smb")
-                             ? gvfsField(folderName, QStringLiteral("server"))
-                             : gvfsField(folderName, QStringLiteral("host"));
-    if (host.compare(u.host(), Qt::CaseInsensitive) != 0)
+    const bool smb = want.scheme == QLatin1String("smb");
+    const QString host =
+        gvfsField(folderName, smb ? QStringLiteral("server") : QStringLiteral("host"));
+    if (host.compare(want.host, Qt::CaseInsensitive) != 0)
         return false;
-    if (scheme == QLatin1String("smb")) {
-        const QString share = u.path().section(QLatin1Char('/'), 1, 1);
-        return kind == QLatin1String("smb-share") &&
-               gvfsField(folderName, QStringLiteral("share")).compare(share, Qt::CaseInsensitive) ==
-                   0;
+    const QString portText = gvfsField(folderName, QStringLiteral("port"));
+    bool numeric = false;
+    const int port = portText.isEmpty() ? defaultPort(want.scheme) : portText.toInt(&numeric);
+    if ((!portText.isEmpty() && !numeric) || port != want.port)
+        return false;
+    if (gvfsField(folderName, QStringLiteral("user")) != want.user)
+        return false;
+    if (smb) {
+        const QString domain = gvfsField(folderName, QStringLiteral("domain"));
+        if (!domain.isEmpty() && !want.domain.isEmpty() &&
+            domain.compare(want.domain, Qt::CaseInsensitive) != 0)
+            return false;
+        return gvfsField(folderName, QStringLiteral("share"))
+                   .compare(want.share, Qt::CaseInsensitive) == 0;
     }
-    // davs:// mounts as dav with ssl=true.
-    const QString wanted = scheme == QLatin1String("davs") ? QStringLiteral("dav") : scheme;
-    return kind == wanted;
+    if (want.scheme == QLatin1String("dav") || want.scheme == QLatin1String("davs")) {
+        const QString prefix = trimSlashes(gvfsField(folderName, QStringLiteral("prefix")));
+        return prefix.isEmpty() || want.path == prefix ||
+               want.path.startsWith(prefix + QLatin1Char('/'));
+    }
+    return true;
+}
+
+QString pathBelowShare(const QString& folderName, const QString& url)
+{
+    const NetLocation l = netLocation(url);
+    if (l.scheme == QLatin1String("dav") || l.scheme == QLatin1String("davs")) {
+        const QString prefix = trimSlashes(gvfsField(folderName, QStringLiteral("prefix")));
+        if (!prefix.isEmpty())
+            return trimSlashes(l.path.mid(prefix.size()));
+    }
+    return l.path;
+}
+
+QString mountedFolderFor(const QString& url)
+{
+    const QString dir = gvfsFolder();
+    std::vector<FileInfo> entries;
+    if (!listDirectory(dir + QLatin1Char('/'), entries))
+        return QString();
+    for (const FileInfo& e : entries)
+        if (e.name.contains(QLatin1Char(':')) && gvfsNameMatches(e.name, url))
+            return dir + QLatin1Char('/') + e.name;
+    return QString();
 }
 
 std::vector<NetShare> gvfsShares()
@@ -170,19 +299,57 @@ std::vector<NetShare> gvfsShares()
             continue;
         NetShare s;
         s.mountPoint = dir + QLatin1Char('/') + e.name;
-        if (e.name.startsWith(QLatin1String("smb-share:")))
-            s.description = gvfsField(e.name, QStringLiteral("share")) + QStringLiteral(" auf ") +
-                            gvfsField(e.name, QStringLiteral("server"));
-        else
-            s.description = gvfsField(e.name, QStringLiteral("host"));
-        if (s.description.isEmpty() || s.description == QLatin1String(" auf "))
-            s.description = e.name;
-        for (const NetConnection& c : connections)
-            if (gvfsNameMatches(e.name, c.url))
-                s.drive = c.drive;
+        s.path = s.mountPoint;
+        s.description = shareDescription(e.name);
+        bool claimed = false;
+        for (const NetConnection& c : connections) {
+            if (!gvfsNameMatches(e.name, c.url))
+                continue;
+            NetShare mine = s;
+            mine.drive = c.drive;
+            mine.url = c.url;
+            const QString below = pathBelowShare(e.name, c.url);
+            if (!below.isEmpty())
+                mine.path += QLatin1Char('/') + below;
+            out.push_back(mine);
+            claimed = true;
+        }
+        if (!claimed)
+            out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<NetShare> disconnectableShares()
+{
+    std::vector<NetShare> out = gvfsShares();
+    const QString gvfs = gvfsFolder();
+    for (const Volume& v : listVolumes()) {
+        if (v.type != DriveType::Network || v.mountPoint == gvfs ||
+            !v.fsType.startsWith(QLatin1String("fuse")) || v.ownerUid != qint64(::getuid()))
+            continue;
+        NetShare s;
+        s.mountPoint = v.mountPoint;
+        s.path = v.mountPoint;
+        s.description = v.label;
+        s.fuse = true;
         out.push_back(s);
     }
     return out;
+}
+
+QString readableShareName(const QString& folderName)
+{
+    if (gvfsScheme(folderName).isEmpty())
+        return QString();
+    QString drive;
+    for (const NetConnection& c : netConnections())
+        if (gvfsNameMatches(folderName, c.url)) {
+            drive = c.drive.left(1) + QStringLiteral("_ ");
+            break;
+        }
+    const QString name = portableName(drive + shareDescription(folderName));
+    return name.isEmpty() ? QStringLiteral("_") : name;
 }
 
 QString shareUrlForFolder(const QString& path)
@@ -193,21 +360,26 @@ QString shareUrlForFolder(const QString& path)
     const QString rest = path.mid(base.size());
     const QString name = rest.section(QLatin1Char('/'), 0, 0);
     const QString below = withoutTrailingSlash(rest.section(QLatin1Char('/'), 1));
-    const QString kind = name.left(name.indexOf(QLatin1Char(':')));
-    QString url;
-    if (kind == QLatin1String("smb-share")) {
-        url = QStringLiteral("smb://") + gvfsField(name, QStringLiteral("server")) +
-              QLatin1Char('/') + gvfsField(name, QStringLiteral("share"));
-    } else if (!kind.isEmpty() && name.contains(QLatin1Char(':'))) {
-        const QString user = gvfsField(name, QStringLiteral("user"));
-        const bool ssl = gvfsField(name, QStringLiteral("ssl")) == QLatin1String("true");
-        const QString scheme = kind == QLatin1String("dav") && ssl ? QStringLiteral("davs") : kind;
-        url = scheme + QStringLiteral("://") +
-              (user.isEmpty() ? QString() : user + QLatin1Char('@')) +
-              gvfsField(name, QStringLiteral("host")) +
-              withoutTrailingSlash(gvfsField(name, QStringLiteral("prefix")));
-    } else {
+    const QString scheme = gvfsScheme(name);
+    if (scheme.isEmpty())
         return path;
+    // Everything that tells the mount apart goes into the URL: user, domain, port.
+    const QString user = gvfsField(name, QStringLiteral("user"));
+    const QString domain = gvfsField(name, QStringLiteral("domain"));
+    const QString port = gvfsField(name, QStringLiteral("port"));
+    QString url = scheme + QStringLiteral("://");
+    if (!user.isEmpty())
+        url += (scheme == QLatin1String("smb") && !domain.isEmpty() ? domain + QLatin1Char(';')
+                                                                    : QString()) +
+               user + QLatin1Char('@');
+    if (scheme == QLatin1String("smb")) {
+        url += gvfsField(name, QStringLiteral("server")) +
+               (port.isEmpty() ? QString() : QLatin1Char(':') + port) + QLatin1Char('/') +
+               gvfsField(name, QStringLiteral("share"));
+    } else {
+        url += gvfsField(name, QStringLiteral("host")) +
+               (port.isEmpty() ? QString() : QLatin1Char(':') + port) +
+               withoutTrailingSlash(gvfsField(name, QStringLiteral("prefix")));
     }
     return below.isEmpty() ? url : url + QLatin1Char('/') + below;
 }
@@ -244,6 +416,44 @@ QString connectionProblem(const QString& drive, const QString& url, bool reconne
     return QString();
 }
 
+bool recordConnection(const QString& drive, const QString& url, bool reconnect, QString* error)
+{
+    const QString problem = connectionProblem(drive, url, reconnect);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    const char letter = driveLetter(drive);
+    if (!letter)
+        return true;
+    const QString target = uncToUrl(url.trimmed());
+    const QString name = driveName(letter);
+    std::vector<NetConnection> connections = netConnections();
+    // One drive per location: connecting a location again moves it to the new drive.
+    for (const NetConnection& c : connections)
+        if (c.drive != name && sameLocation(c.url, target))
+            removeFile(autostartEntryPath(c.drive));
+    std::erase_if(connections, [&](const NetConnection& c) {
+        return c.drive == name || sameLocation(c.url, target);
+    });
+    connections.push_back({name, target});
+    if (!saveConnections(connections)) {
+        if (error)
+            *error = QStringLiteral("Die Verbindung konnte nicht in %1 gespeichert werden.")
+                         .arg(recordPath());
+        return false;
+    }
+    const QString entry = autostartEntryPath(name);
+    if (reconnect) {
+        makePath(autostartFolder());
+        writeDesktopEntry(entry, autostartEntry(name, target), EntryFolder::NoLink);
+    } else {
+        removeFile(entry);
+    }
+    return true;
+}
+
 bool connectShare(const QString& drive, const QString& url, bool reconnect, QString* error)
 {
     const QString problem = connectionProblem(drive, url, reconnect);
@@ -253,42 +463,38 @@ bool connectShare(const QString& drive, const QString& url, bool reconnect, QStr
         return false;
     }
     const QString target = uncToUrl(url.trimmed());
-    if (!mountNetworkShare(target, error))
+    // A share the desktop (or an earlier connection) mounted is only given the drive.
+    if (mountedFolderFor(target).isEmpty() && !mountNetworkShare(target, error))
         return false;
-    std::vector<NetConnection> connections = netConnections();
-    std::erase_if(connections, [&](const NetConnection& c) {
-        return c.drive.compare(drive, Qt::CaseInsensitive) == 0;
-    });
-    if (driveLetter(drive)) {
-        const QString name = driveName(driveLetter(drive));
-        connections.push_back({name, target});
-        saveConnections(connections);
-        const QString entry = autostartEntryPath(drive);
-        if (reconnect) {
-            makePath(autostartFolder());
-            writeDesktopEntry(entry, autostartEntry(name, target), EntryFolder::NoLink);
-        } else {
-            removeFile(entry);
-        }
-    }
-    return true;
+    return recordConnection(drive, target, reconnect, error);
 }
 
-bool disconnectShare(const QString& mountPoint, QString* error)
+bool disconnectShare(const NetShare& share, QString* error)
 {
-    if (!unmountNetworkShare(mountPoint, error))
-        return false;
-    const QString name = fileName(mountPoint);
+    if (share.fuse)
+        return unmountFuse(share.mountPoint, error);
+    const QString folderName = fileName(share.mountPoint);
     std::vector<NetConnection> connections = netConnections();
-    const auto gone =
-        std::remove_if(connections.begin(), connections.end(), [&](const NetConnection& c) {
-            return gvfsNameMatches(name, c.url) || c.url == mountPoint;
+    const bool stillUsed =
+        std::any_of(connections.begin(), connections.end(), [&](const NetConnection& c) {
+            return c.drive != share.drive && gvfsNameMatches(folderName, c.url);
         });
-    for (auto it = gone; it != connections.end(); ++it)
-        removeFile(autostartEntryPath(it->drive));
+    if (!stillUsed) {
+        if (!unmountNetworkShare(share.mountPoint, error))
+            return false;
+        // gvfs takes the folder away a moment after gio returned.
+        for (int i = 0; i < 40 && exists(share.mountPoint); ++i)
+            ::usleep(50000);
+    }
+    if (share.drive.isEmpty())
+        return true;
+    const auto gone =
+        std::remove_if(connections.begin(), connections.end(),
+                       [&](const NetConnection& c) { return c.drive == share.drive; });
     if (gone != connections.end()) {
         connections.erase(gone, connections.end());
         saveConnections(connections);
+        removeFile(autostartEntryPath(share.drive));
     }
     return true;
 }

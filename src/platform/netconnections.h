@@ -19,13 +19,34 @@ struct NetConnection
     QString url;   // smb://server/share, sftp://host/path, ...
 };
 
-// A share mounted by gio: a folder below gvfsFolder().
+// A share to show and to disconnect: a connection of Tobrin's or a share gio mounted,
+// or (fuse set) another FUSE network mount of ours.
 struct NetShare
 {
-    QString mountPoint;  // the share's folder, no trailing "/"
+    QString mountPoint;  // the share's mount folder, no trailing "/"
+    QString path;        // the folder it opens: mountPoint, or the folder the URL names below it
     QString description; // "data auf srv" for smb, else the host
     QString drive;       // Tobrin's drive name for it, empty when Tobrin did not connect it
+    QString url;         // the connection's URL; empty without a drive
+    bool fuse = false;   // a FUSE mount outside gio's folder, unmounted with fusermount3
 };
+
+// What tells two connections apart: scheme, user (with the smb domain), host (letter
+// case ignored), port (the scheme's default when none is given), the smb share and
+// the path below it (trailing "/" ignored; for smb letter case ignored).
+struct NetLocation
+{
+    QString scheme; // lower case; \\server\share is smb
+    QString user;
+    QString domain;
+    QString host; // lower case
+    int port = -1;
+    QString share; // smb only
+    QString path;  // below the share (smb) or the host, without a trailing "/"
+    bool operator==(const NetLocation&) const = default;
+};
+NetLocation netLocation(const QString& url);
+bool sameLocation(const QString& a, const QString& b);
 
 // Where gio mounts shares: $XDG_RUNTIME_DIR/gvfs, else /run/user/UID/gvfs.
 QString gvfsFolder();
@@ -48,13 +69,33 @@ struct DriveProposal
 };
 DriveProposal proposeDrives(const std::vector<NetConnection>& connections);
 
-// The shares below gvfsFolder(), sorted by folder name, each with the drive name of
-// the connection whose URL it belongs to.
+// The shares below gvfsFolder(), sorted by folder name: for each folder one share per
+// connection whose URL it belongs to (with the connection's drive name, opening the
+// folder the URL names), or one without a drive when none does.
 std::vector<NetShare> gvfsShares();
 
-// Whether a gvfs folder name ("smb-share:server=srv,share=data", "sftp:host=h,user=u")
-// belongs to url: same kind, same host (letter case ignored) and, for smb, same share.
+// The network volumes that can be disconnected: gvfsShares() and the FUSE mounts of
+// network file systems (sshfs, ...) that belong to us (mountinfo's user_id).
+std::vector<NetShare> disconnectableShares();
+
+// Whether a gvfs folder name ("smb-share:server=srv,share=data",
+// "sftp:host=h,port=2222,user=u") belongs to url: same kind, host (letter case
+// ignored), port, user (and the smb domain where both name one) and, for smb, share.
 bool gvfsNameMatches(const QString& folderName, const QString& url);
+
+// The folder below the gvfs mount folder named by url: its path after the host (after
+// the share for smb, after the mount prefix for dav), without a leading "/"; empty for
+// the share's root.
+QString pathBelowShare(const QString& folderName, const QString& url);
+
+// The gvfs folder below gvfsFolder() that url belongs to, empty when none is mounted.
+QString mountedFolderFor(const QString& url);
+
+// A readable name for the gvfs folder name of a share, fit for a file name on any file
+// system: the drive name of Tobrin's connection of it with "_" for the ":" and the
+// share's description ("S_ 127.0.0.1", "X_ data auf srv"), else the description alone.
+// Characters FAT and SMB refuse become "_". Empty for a name that is no gvfs share.
+QString readableShareName(const QString& folderName);
 
 // The URL of a folder below gvfsFolder(): .../smb-share:server=srv,share=data/dir gives
 // smb://srv/data/dir, .../sftp:host=h,user=u/x gives sftp://u@h/x. Any other path is
@@ -74,8 +115,15 @@ QString autostartEntryText(const QString& drive, const QString& url);
 // symbolic link.
 QString connectionProblem(const QString& drive, const QString& url, bool reconnect);
 
+// Records url under drive as mountShare would after a successful mount, for a share
+// that is mounted already (browsed to, or mounted by the desktop): no mount is tried.
+// False with connectionProblem's sentence, or when the record cannot be written.
+bool recordConnection(const QString& drive, const QString& url, bool reconnect,
+                      QString* error = nullptr);
+
 // Mounts url (a \\server\share path is made an smb:// URL) with gio and records it
-// under drive; an older connection of that drive name is replaced. With reconnect the
+// under drive; an older connection of that drive name, or of the same location, is
+// replaced. A share that is mounted already is only recorded. With reconnect the
 // autostart entry is written (never through a symbolic link: a link of its name is
 // replaced, a linked autostart folder is refused), else an older one of the drive is
 // removed. False with connectionProblem's sentence before anything runs, or with gio's
@@ -83,9 +131,11 @@ QString connectionProblem(const QString& drive, const QString& url, bool reconne
 bool connectShare(const QString& drive, const QString& url, bool reconnect,
                   QString* error = nullptr);
 
-// Unmounts the share mounted at mountPoint (gio mount -u) and forgets Tobrin's
-// connection of it together with its autostart entry. False with gio's message when
-// the unmount fails; the record stays then.
-bool disconnectShare(const QString& mountPoint, QString* error = nullptr);
+// Disconnects share: forgets Tobrin's connection of its drive together with that
+// drive's autostart entry (no other), and unmounts the share unless another of
+// Tobrin's connections still uses its mount (gio mount -u; fusermount3 -u for a FUSE
+// mount). False with the unmounting program's message when it fails; the record stays
+// then.
+bool disconnectShare(const NetShare& share, QString* error = nullptr);
 
 } // namespace platform

@@ -266,6 +266,13 @@ std::vector<Volume> parseMountTable(const QByteArray& content)
             v.mountPoint.chop(1);
         v.fsType = decodeName(unescapeOctal(f[dash + 1]));
         v.device = decodeName(unescapeOctal(f[dash + 2]));
+        if (v.fsType.startsWith(QLatin1String("fuse")) && dash + 3 < f.size())
+            for (const QByteArray& option : f[dash + 3].split(','))
+                if (option.startsWith("user_id=")) {
+                    bool ok = false;
+                    const qint64 uid = option.mid(8).toLongLong(&ok);
+                    v.ownerUid = ok && uid >= 0 ? uid : -1;
+                }
         v.label = fallbackLabel(v);
         v.type = classify(v);
         table.push_back(std::move(v));

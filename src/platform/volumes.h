@@ -26,6 +26,7 @@ struct Volume
     QString fsType;     // "ext4", "vfat", "nfs4", "fuse.sshfs", ...
     QString label;      // volume label, else the device, else the file system type
     DriveType type = DriveType::Unknown;
+    qint64 ownerUid = -1; // a FUSE mount's user (user_id= of its options), else -1
 };
 
 // The volumes shown under "Computer": "/" first, then every mount under /media,

@@ -2,6 +2,7 @@
 // and the network path dialog.
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/tree/foldercontents.h"
+#include "explorer/tree/netconnector.h"
 #include "explorer/tree/netpathdlg.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
@@ -172,6 +173,16 @@ protected:
                                      : QByteArray())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // Connects through the tree's dialog and waits for the background connect to end.
+    static void connectWaiting(TQvDirTree21& tree)
+    {
+        tree.ConnectNetworkDrive();
+        TNetConnector* connector = tree.NetConnector();
+        if (connector && connector->Running()) {
+            QSignalSpy done(connector, &TNetConnector::Finished);
+            ASSERT_TRUE(done.wait(10000));
+        }
+    }
     // Answers the next network path dialog of tree with path (and the reconnect box).
     static void answerPathDialog(TQvDirTree21& tree, const QString& path, bool reconnect)
     {
@@ -198,7 +209,7 @@ TEST_F(NetworkDrives, ConnectShowsTheShareUnderItsDriveAndDisconnectRemovesIt)
     tree.SetLanguage(lnGerman);
 
     answerPathDialog(tree, QStringLiteral("\\\\srv\\data"), true);
-    tree.ConnectNetworkDrive();
+    connectWaiting(tree);
     EXPECT_EQ(record(), QStringList{QStringLiteral("mount smb://srv/data")});
     EXPECT_TRUE(rec->shown.isEmpty());
     // The first drive name offered is A:; the share's volume carries it.
@@ -221,7 +232,7 @@ TEST_F(NetworkDrives, ConnectShowsTheShareUnderItsDriveAndDisconnectRemovesIt)
         ASSERT_NE(dialog, nullptr);
         auto* volumes = dialog->findChild<QListWidget*>();
         for (int i = 0; i < volumes->count(); ++i)
-            if (volumes->item(i)->data(Qt::UserRole).toString() == m_share)
+            if (volumes->item(i)->text().endsWith(QStringLiteral("(") + m_share + u')'))
                 volumes->setCurrentRow(i);
         dialog->accept();
     });
@@ -241,7 +252,7 @@ TEST_F(NetworkDrives, FailuresReachTheUserAndChangeNothing)
     TQvDirTree21 tree;
     tree.OpenPath(QStringLiteral("/"));
     answerPathDialog(tree, QStringLiteral("smb://fail/x"), false);
-    tree.ConnectNetworkDrive();
+    connectWaiting(tree);
     ASSERT_EQ(rec->shown.size(), 1);
     EXPECT_EQ(rec->shown[0].title, QStringLiteral("Error while connecting!"));
     EXPECT_EQ(rec->shown[0].text,

@@ -1,7 +1,8 @@
 // The record of network connections (Vetmark/netdrives) and the names of gio's mount
 // folders: every connection read has a drive name "A:" to "Z:" and a URL without
-// control characters or line breaks; the drives offered are unique and hold the
-// proposal; a folder name and a URL are matched and turned into URLs without fault.
+// control characters or line breaks and is its own location; the drives offered are
+// unique and hold the proposal; a folder name and a URL are matched and turned into
+// URLs and paths below the share without fault.
 
 #include "fuzzcheck.h"
 #include "platform/netconnections.h"
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // What the record holds can be put in an autostart entry.
         FUZZ_CHECK(!platform::autostartEntryText(c.drive, c.url).isEmpty(),
                    "a recorded URL no autostart entry can hold");
+        FUZZ_CHECK(platform::sameLocation(c.url, c.url), "a location that is not itself");
     }
 
     const platform::DriveProposal proposal = platform::proposeDrives(connections);
@@ -41,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The first line as a gio folder name, against each URL read.
     const QString folderName = QString::fromUtf8(content.left(content.indexOf('\n')));
-    for (const platform::NetConnection& c : connections)
+    for (const platform::NetConnection& c : connections) {
         (void)platform::gvfsNameMatches(folderName, c.url);
+        const QString below = platform::pathBelowShare(folderName, c.url);
+        FUZZ_CHECK(!below.startsWith(QLatin1Char('/')) && !below.endsWith(QLatin1Char('/')),
+                   "a path below a share with a slash at an end");
+    }
     (void)platform::gvfsNameMatches(folderName, QStringLiteral("smb://srv/data"));
     (void)platform::gvfsNameMatches(folderName, QStringLiteral("sftp://user@host/x"));
     const QString inside = platform::gvfsFolder() + QLatin1Char('/') + folderName;

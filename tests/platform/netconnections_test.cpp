@@ -1,6 +1,8 @@
 #include "platform/desktop.h"
+#include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "platform/netconnections.h"
+#include "platform/volumes.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -122,6 +124,19 @@ TEST(NetConnections, GvfsFoldersAndUrls)
         {"sftp:host=h.example,user=anna", "sftp://anna@h.example/home", true},
         {"sftp:host=h.example", "ftp://h.example/", false},
         {"dav:host=cloud,ssl=true,prefix=%2Fremote", "davs://cloud/remote", true},
+        {"dav:host=cloud,ssl=true,prefix=%2Fremote", "davs://cloud/other", false},
+        {"dav:host=cloud,prefix=%2Fremote", "davs://cloud/remote", false},
+        // Port and user tell two mounts of one host apart.
+        {"sftp:host=127.0.0.1,port=2322,user=tobrinn", "sftp://tobrinn@127.0.0.1:2322/", true},
+        {"sftp:host=127.0.0.1,port=2322,user=tobrinn", "sftp://127.0.0.1:2322/", false},
+        {"sftp:host=127.0.0.1,port=2322", "sftp://tobrinn@127.0.0.1:2322/", false},
+        {"sftp:host=127.0.0.1,port=2322", "sftp://127.0.0.1/", false},
+        {"sftp:host=127.0.0.1", "sftp://127.0.0.1:22/tmp", true},
+        {"sftp:host=127.0.0.1,port=x", "sftp://127.0.0.1/", false},
+        {"smb-share:domain=HAUS,server=srv,share=data,user=anna", "smb://HAUS;anna@srv/data", true},
+        {"smb-share:domain=HAUS,server=srv,share=data,user=anna", "smb://anna@srv/data", true},
+        {"smb-share:domain=HAUS,server=srv,share=data,user=anna", "smb://AMT;anna@srv/data", false},
+        {"smb-share:server=srv,share=data", "smb://srv:1445/data", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(gvfsNameMatches(QString::fromLatin1(c.folder), QString::fromLatin1(c.url)),
@@ -136,6 +151,51 @@ TEST(NetConnections, GvfsFoldersAndUrls)
     EXPECT_EQ(shareUrlForFolder(g + QStringLiteral("sftp:host=h,user=u/x")),
               QStringLiteral("sftp://u@h/x"));
     EXPECT_EQ(shareUrlForFolder(QStringLiteral("/home/anna")), QStringLiteral("/home/anna"));
+    // A browsed folder's URL leads back to the same mount: port, user and domain kept.
+    for (const char* folder : {"sftp:host=127.0.0.1,port=2322,user=tobrinn",
+                               "sftp:host=127.0.0.1,port=2322",
+                               "smb-share:domain=HAUS,server=srv,share=data,user=anna",
+                               "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
+        const QString url = shareUrlForFolder(g + QString::fromUtf8(folder) + QStringLiteral("/x"));
+        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url)) << folder << " " << qPrintable(url);
+        EXPECT_EQ(pathBelowShare(QString::fromUtf8(folder), url), QStringLiteral("x")) << folder;
+    }
+
+    // The folder a URL names below its share's mount folder.
+    EXPECT_EQ(pathBelowShare("sftp:host=h", "sftp://h/srv/docs/"), QStringLiteral("srv/docs"));
+    EXPECT_EQ(pathBelowShare("smb-share:server=s,share=d", "\\\\s\\d\\Berichte 2024"),
+              QStringLiteral("Berichte 2024"));
+    EXPECT_EQ(pathBelowShare("dav:host=c,prefix=%2Fremote", "dav://c/remote/a%20b"),
+              QStringLiteral("a b"));
+    EXPECT_EQ(pathBelowShare("smb-share:server=s,share=d", "smb://s/d"), QString());
+    EXPECT_EQ(pathBelowShare("smb-share:server=s,share=d", "smb://s/d//a/"), QStringLiteral("a"));
+}
+
+// Two connections are one location only when everything that reaches the share is the
+// same; letter case counts where the server ignores it (host; smb share and path).
+TEST(NetConnections, LocationsDifferInAnyPartThatReachesTheShare)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"sftp://anna@h/x", "sftp://anna@H/x/", true},
+        {"sftp://h/x", "sftp://h:22/x", true},
+        {"sftp://h/x", "sftp://h:2222/x", false},
+        {"sftp://anna@h/x", "sftp://bob@h/x", false},
+        {"sftp://h/x", "sftp://anna@h/x", false},
+        {"sftp://h/x", "sftp://h/X", false},
+        {"sftp://h/x", "ftp://h/x", false},
+        {"smb://srv/Data/Docs", "\\\\SRV\\data\\docs", true},
+        {"smb://srv/data", "smb://srv/other", false},
+        {"smb://HAUS;anna@srv/data", "smb://haus;anna@srv/data", true},
+        {"smb://HAUS;anna@srv/data", "smb://anna@srv/data", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sameLocation(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same)
+            << c.a << " " << c.b;
 }
 
 TEST(NetConnections, AutostartEntryMountsTheShare)
@@ -260,4 +320,90 @@ TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
     struct stat victim;
     ASSERT_EQ(::stat((m_tmp / "victim").constData(), &victim), 0);
     EXPECT_EQ(victim.st_mode & 07777, 0600u);
+}
+
+// Two connections to one host (another port, another user, another folder) keep their
+// own drive, open their own folder, and disconnecting one leaves the other's record and
+// reconnect entry alone; a mount that another connection still uses stays mounted. A
+// share that is mounted already (the desktop mounted it, or it was browsed to) gets
+// its drive without gio being asked.
+TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
+{
+    fixture::EnvVar runtime("XDG_RUNTIME_DIR", m_tmp / "run");
+    fixture::makeDir(m_tmp / "run");
+    fixture::makeDir(m_tmp / "run/gvfs");
+    const QString gvfs = gvfsFolder() + QLatin1Char('/');
+    const QString own = gvfs + QStringLiteral("sftp:host=127.0.0.1,port=2322,user=tobrinn");
+    const QString other = gvfs + QStringLiteral("sftp:host=127.0.0.1,port=2322");
+    fixture::makeDir(encodeName(own));
+    fixture::makeDir(encodeName(other));
+    QString error;
+    ASSERT_TRUE(connectShare(QStringLiteral("S:"), QStringLiteral("sftp://tobrinn@127.0.0.1:2322/"),
+                             true, &error))
+        << qPrintable(error);
+    ASSERT_TRUE(connectShare(QStringLiteral("T:"), QStringLiteral("sftp://127.0.0.1:2322/srv/docs"),
+                             true, &error));
+    ASSERT_TRUE(connectShare(QStringLiteral("U:"), QStringLiteral("sftp://127.0.0.1:2322/tmp"),
+                             true, &error));
+    EXPECT_TRUE(calls().isEmpty()); // all mounted already
+    ASSERT_EQ(netConnections().size(), 3u);
+
+    const std::vector<NetShare> shares = gvfsShares();
+    ASSERT_EQ(shares.size(), 3u);
+    EXPECT_EQ(shares[0].drive, QStringLiteral("T:"));
+    EXPECT_EQ(shares[0].path, other + QStringLiteral("/srv/docs"));
+    EXPECT_EQ(shares[1].drive, QStringLiteral("U:"));
+    EXPECT_EQ(shares[1].path, other + QStringLiteral("/tmp"));
+    EXPECT_EQ(shares[2].drive, QStringLiteral("S:"));
+    EXPECT_EQ(shares[2].path, own);
+
+    // T: goes; U: uses the same mount, so nothing is unmounted.
+    ASSERT_TRUE(disconnectShare(shares[0], &error)) << qPrintable(error);
+    EXPECT_TRUE(calls().isEmpty());
+    // U: goes: now the mount goes too. S: stays with its entry.
+    ASSERT_TRUE(disconnectShare(shares[1], &error));
+    const QByteArray unmount = "mount" + QByteArray(1, '\0') + "-u" + QByteArray(1, '\0') +
+                               other.toUtf8() + '\0';
+    EXPECT_EQ(calls(), QList<QByteArray>{unmount});
+    ASSERT_EQ(netConnections().size(), 1u);
+    EXPECT_EQ(netConnections()[0].drive, QStringLiteral("S:"));
+    EXPECT_TRUE(exists(autostartEntryPath(QStringLiteral("S:"))));
+    EXPECT_FALSE(exists(autostartEntryPath(QStringLiteral("T:"))));
+    EXPECT_FALSE(exists(autostartEntryPath(QStringLiteral("U:"))));
+
+    // The same location under a new drive moves there, entry and all.
+    ASSERT_TRUE(connectShare(QStringLiteral("V:"), QStringLiteral("sftp://tobrinn@127.0.0.1:2322"),
+                             true, &error));
+    ASSERT_EQ(netConnections().size(), 1u);
+    EXPECT_EQ(netConnections()[0].drive, QStringLiteral("V:"));
+    EXPECT_FALSE(exists(autostartEntryPath(QStringLiteral("S:"))));
+    EXPECT_TRUE(exists(autostartEntryPath(QStringLiteral("V:"))));
+    // Transfers keep the share's readable name in place of gio's folder name.
+    EXPECT_EQ(readableShareName(fileName(own)), QStringLiteral("V_ 127.0.0.1"));
+    EXPECT_EQ(readableShareName(QStringLiteral("smb-share:server=srv,share=a:b*")),
+              QStringLiteral("a_b_ auf srv"));
+    EXPECT_EQ(readableShareName(QStringLiteral("plain")), QString());
+}
+
+// A FUSE mount of ours is unmounted with fusermount3 -u and nothing else is touched.
+TEST_F(NetConnect, FuseMountsGoWithFusermount)
+{
+    fixture::writeFile(m_tmp / "bin/fusermount3", "#!/bin/sh\n"
+                                                  "printf 'fusermount3 %s\\n' \"$*\" >> \"$RECORD\"\n");
+    ::chmod((m_tmp / "bin/fusermount3").constData(), 0755);
+    NetShare share;
+    share.mountPoint = QStringLiteral("/mnt/sshfs eins");
+    share.path = share.mountPoint;
+    share.fuse = true;
+    QString error;
+    ASSERT_TRUE(disconnectShare(share, &error)) << qPrintable(error);
+    EXPECT_EQ(fixture::readFile(m_tmp / "record"), "fusermount3 -u /mnt/sshfs eins\n");
+
+    // Whose a FUSE mount is comes from its options.
+    const std::vector<Volume> table = parseMountTable(
+        "47 28 0:42 / /tmp/s rw,nosuid - fuse.sshfs u@h:/srv rw,user_id=1001,group_id=1001\n"
+        "48 28 0:43 / /tmp/n rw - nfs4 h:/x rw,addr=1.2.3.4\n");
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].ownerUid, 1001);
+    EXPECT_EQ(table[1].ownerUid, -1);
 }

@@ -6,6 +6,7 @@
 #include "explorer/tree/qvdirtree21.h"
 #include "platform/filesystem.h"
 #include "platform/langid.h"
+#include "platform/netconnections.h"
 #include "platform/volumes.h"
 
 #include <QCoreApplication>
@@ -610,7 +611,18 @@ void TQvFilelistView28::ListDrives()
     m_sortEnabled = false;
     m_model->SetDirectory(QString());
     std::vector<TFileInfo> batch;
-    for (const platform::Volume& volume : platform::listVolumes()) {
+    std::vector<platform::Volume> volumes = platform::listVolumes();
+    // gio's shares show one by one, as in the tree, instead of the folder holding them.
+    const QString gvfs = platform::gvfsFolder();
+    std::erase_if(volumes, [&](const platform::Volume& v) { return v.mountPoint == gvfs; });
+    for (const platform::NetShare& s : platform::gvfsShares()) {
+        platform::Volume v;
+        v.mountPoint = s.path;
+        v.type = platform::DriveType::Network;
+        v.label = s.drive.isEmpty() ? s.description : s.drive + QLatin1Char(' ') + s.description;
+        volumes.push_back(v);
+    }
+    for (const platform::Volume& volume : volumes) {
         // A mounted volume holds its medium, so removable ones are read like any other.
         TFileInfo e;
         e.Kind = FileListModel::KindDrive;

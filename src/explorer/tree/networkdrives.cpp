@@ -3,8 +3,10 @@
 #include "core/messages.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/shellhelpers.h"
+#include "explorer/tree/netconnector.h"
 #include "explorer/tree/netpathdlg.h"
 #include "explorer/tree/qvdirtree21.h"
+#include "platform/filesystem.h"
 #include "platform/netconnections.h"
 #include "platform/volumes.h"
 
@@ -14,12 +16,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
-// The network volumes to choose from when disconnecting: the shares gio mounted and
-// the other network file systems. Returns the chosen mount point, empty on cancel.
-QString chooseNetworkVolume(QWidget* owner)
+// The network volumes that can be disconnected: Tobrin's connections, the other shares
+// gio mounted and our own FUSE mounts. Returns the chosen one; nothing on cancel.
+std::optional<platform::NetShare> chooseNetworkVolume(QWidget* owner)
 {
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("DisconnectDialog"));
@@ -28,19 +31,14 @@ QString chooseNetworkVolume(QWidget* owner)
     layout->addWidget(new QLabel(QStringLiteral("Netzlaufwerke:"), &dialog));
     auto* list = new QListWidget(&dialog);
     layout->addWidget(list);
-    const QString gvfs = platform::gvfsFolder();
-    for (const platform::NetShare& s : platform::gvfsShares()) {
+    const std::vector<platform::NetShare> shares = platform::disconnectableShares();
+    for (size_t i = 0; i < shares.size(); ++i) {
+        const platform::NetShare& s = shares[i];
         auto* item = new QListWidgetItem(
             (s.drive.isEmpty() ? QString() : s.drive + QLatin1Char(' ')) + s.description +
-                QStringLiteral("  (") + s.mountPoint + QLatin1Char(')'),
+                QStringLiteral("  (") + s.path + QLatin1Char(')'),
             list);
-        item->setData(Qt::UserRole, s.mountPoint);
-    }
-    for (const platform::Volume& v : platform::listVolumes()) {
-        if (v.type != platform::DriveType::Network || v.mountPoint == gvfs)
-            continue;
-        auto* item = new QListWidgetItem(platform::volumeNodeText(v).trimmed(), list);
-        item->setData(Qt::UserRole, v.mountPoint);
+        item->setData(Qt::UserRole, qulonglong(i));
     }
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* disconnect =
@@ -56,8 +54,8 @@ QString chooseNetworkVolume(QWidget* owner)
         list->setCurrentRow(0);
     enable();
     if (dialog.exec() != QDialog::Accepted || !list->currentItem())
-        return QString();
-    return list->currentItem()->data(Qt::UserRole).toString();
+        return std::nullopt;
+    return shares[list->currentItem()->data(Qt::UserRole).toULongLong()];
 }
 
 } // namespace
@@ -67,14 +65,19 @@ void TQvDirTree21::appendNetworkShares(QList<QTreeWidgetItem*>& nodes)
     for (const platform::NetShare& s : platform::gvfsShares()) {
         const QString label =
             s.drive.isEmpty() ? s.description : s.drive + QLatin1Char(' ') + s.description;
-        nodes.append(makeDriveNode(
-            s.mountPoint, QStringLiteral(" (") + s.mountPoint + QStringLiteral(")  ") + label,
-            int(platform::DriveType::Network)));
+        nodes.append(makeDriveNode(s.path,
+                                   QStringLiteral(" (") + s.path + QStringLiteral(")  ") + label,
+                                   int(platform::DriveType::Network)));
     }
 }
 
 void TQvDirTree21::ConnectNetworkDrive()
 {
+    // A connect in progress comes to the front instead of a second one.
+    if (m_netConnector && m_netConnector->Running()) {
+        m_netConnector->Raise();
+        return;
+    }
     delete m_netPathDlg;
     m_netPathDlg = new TNetPathDlg(this);
     if (!m_netPathDlg->Execute())
@@ -87,19 +90,30 @@ void TQvDirTree21::ConnectNetworkDrive()
         msg::ErrorBox(problem);
         return;
     }
-    if (ConnectNetDrive(drive, m_netPathDlg->NetPath, true, m_netPathDlg->Reconnect) != 0)
-        return;
-    ReloadTree();
+    if (!m_netConnector) {
+        m_netConnector = new TNetConnector(this);
+        connect(m_netConnector, &TNetConnector::Connected, this, &TQvDirTree21::ShowConnectedShare);
+    }
+    m_netConnector->Start(drive, m_netPathDlg->NetPath, m_netPathDlg->Reconnect);
+}
+
+void TQvDirTree21::ShowConnectedShare(const QString& drive, const QString& path)
+{
+    UpdateDriveNodes();
     QTreeWidgetItem* root = RootNode();
     if (!root || root->childCount() == 0)
         return;
     root->setExpanded(true);
-    // The new share, found by its drive name; the last volume when it shows none.
+    // The new share, found by its drive name (or its folder); the last volume when
+    // it shows none.
     QTreeWidgetItem* node = root->child(root->childCount() - 1);
-    for (int i = 0; i < root->childCount(); ++i)
-        if (!drive.isEmpty() &&
-            root->child(i)->text(0).contains(QStringLiteral(")  ") + drive + QLatin1Char(' ')))
-            node = root->child(i);
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* child = root->child(i);
+        if (!drive.isEmpty()
+                ? child->text(0).contains(QStringLiteral(")  ") + drive + QLatin1Char(' '))
+                : platform::withoutTrailingSlash(GetNodePath(child)) == path)
+            node = child;
+    }
     setCurrentItem(node);
     SetSelectedPath(GetNodePath(node));
     if (m_fileList)
@@ -108,11 +122,11 @@ void TQvDirTree21::ConnectNetworkDrive()
 
 void TQvDirTree21::DisconnectNetworkDrive()
 {
-    const QString mountPoint = chooseNetworkVolume(window());
-    if (mountPoint.isEmpty())
+    const std::optional<platform::NetShare> share = chooseNetworkVolume(window());
+    if (!share)
         return;
     QString error;
-    if (!platform::disconnectShare(mountPoint, &error)) {
+    if (!platform::disconnectShare(*share, &error)) {
         msg::ErrorBox(error);
         return;
     }

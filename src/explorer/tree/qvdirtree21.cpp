@@ -188,12 +188,8 @@ QTreeWidgetItem* TQvDirTree21::makeDriveNode(const QString& mountPoint, const QS
     return node;
 }
 
-void TQvDirTree21::AddDriveNodes()
+QList<QTreeWidgetItem*> TQvDirTree21::driveNodes()
 {
-    QTreeWidgetItem* root = RootNode();
-    if (!root)
-        return;
-    const UpdatesBracket bracket(this);
     QList<QTreeWidgetItem*> nodes;
     const QString gvfs = platform::gvfsFolder();
     for (const platform::Volume& volume : platform::listVolumes()) {
@@ -204,7 +200,56 @@ void TQvDirTree21::AddDriveNodes()
             makeDriveNode(volume.mountPoint, platform::volumeNodeText(volume), int(volume.type)));
     }
     appendNetworkShares(nodes);
-    root->addChildren(nodes);
+    return nodes;
+}
+
+void TQvDirTree21::AddDriveNodes()
+{
+    QTreeWidgetItem* root = RootNode();
+    if (!root)
+        return;
+    const UpdatesBracket bracket(this);
+    root->addChildren(driveNodes());
+}
+
+void TQvDirTree21::UpdateDriveNodes()
+{
+    QTreeWidgetItem* root = RootNode();
+    if (!root)
+        return;
+    const UpdatesBracket bracket(this);
+    QList<QTreeWidgetItem*> wanted = driveNodes();
+    const auto same = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return a->text(0) == b->text(0) &&
+               a->data(0, MountRole).toString() == b->data(0, MountRole).toString();
+    };
+    const auto within = [](const QTreeWidgetItem* node, const QTreeWidgetItem* volume) {
+        for (; node; node = node->parent())
+            if (node == volume)
+                return true;
+        return false;
+    };
+    for (int i = root->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* child = root->child(i);
+        if (std::any_of(wanted.begin(), wanted.end(),
+                        [&](const QTreeWidgetItem* w) { return same(w, child); }))
+            continue;
+        if (within(currentItem(), child)) {
+            setCurrentItem(root);
+            SetSelectedPath(TQvFilelistView28::MyComputer);
+        }
+        for (QTreeWidgetItem** held : {&m_editNode, &m_renameNode, &m_dragSourceNode})
+            if (within(*held, child))
+                *held = nullptr;
+        delete root->takeChild(i);
+    }
+    for (int j = 0; j < wanted.size(); ++j) {
+        QTreeWidgetItem* present = j < root->childCount() ? root->child(j) : nullptr;
+        if (present && same(present, wanted[j]))
+            delete wanted[j];
+        else
+            root->insertChild(j, wanted[j]);
+    }
 }
 
 quint32 TQvDirTree21::attributeMask() const
@@ -622,7 +667,20 @@ void TQvDirTree21::ShellNotify()
         return;
     }
     m_notifyDeferred = false;
-    if (!ChangesShow(m_watcher->takeChanges()))
+    const platform::DirWatcher::Changes changes = m_watcher->takeChanges();
+    if (changes.volumes && !changes.everything) {
+        // A volume came or went: its node only, the rest of the tree stays open.
+        const QString before = m_selectedPath;
+        UpdateDriveNodes();
+        if (m_fileList && isMyComputer(m_fileList->Directory())) {
+            m_fileList->UpdateFileList(); // the "Computer" list shows the volumes too
+        } else if (m_fileList && before != m_selectedPath) {
+            m_fileList->SetDirectory(m_selectedPath); // the volume it showed is gone
+            m_fileList->UpdateFileList();
+        }
+        Q_EMIT Rebuilt();
+    }
+    if (!ChangesShow(changes))
         return;
     const QString copy = m_selectedPath;
     {

@@ -15,6 +15,7 @@ class TQvDirTree21PopUp;
 class TFolderContents;
 class TNetPathDlg;
 class QKeyEvent;
+class TNetConnector;
 
 // The directory tree of an explorer pane: a root node for the computer, one node
 // per volume below it, and below each volume its folders, read from the disk only
@@ -136,6 +137,11 @@ public:
     void DisconnectNetworkDrive();
     // The dialog of the latest ConnectNetworkDrive (kept until the next one).
     TNetPathDlg* NetPathDialog() const { return m_netPathDlg; }
+    // The background connect of ConnectNetworkDrive (made at the first one).
+    TNetConnector* NetConnector() const { return m_netConnector; }
+    // Brings the volumes under "Computer" up to date in place: new ones are added,
+    // gone ones removed, the others (expanded, selected) stay as they are.
+    void UpdateDriveNodes();
 
     // --- Context menu (tree/popupmenu.cpp) ---------------------------------------
     TQvDirTree21PopUp* PopupMenu() const { return m_popupMenu; }
@@ -192,6 +198,8 @@ private:
     void startFolderDrag();
     // A volume node: its text, mount point and drive type.
     QTreeWidgetItem* makeDriveNode(const QString& mountPoint, const QString& text, int type);
+    QList<QTreeWidgetItem*> driveNodes();
+    void ShowConnectedShare(const QString& drive, const QString& path);
     // One volume node per share gio has mounted (they all lie on gio's one file system).
     void appendNetworkShares(QList<QTreeWidgetItem*>& nodes);
     void RebuildPopupMenu();
@@ -230,6 +238,7 @@ private:
     TQvDirTree21PopUp* m_popupMenu = nullptr; // a child: deleted with the tree
     TFolderContents* m_filesWindow = nullptr;
     TNetPathDlg* m_netPathDlg = nullptr;
+    TNetConnector* m_netConnector = nullptr;
 };
 
 // The folder the contents window of any tree shows.
