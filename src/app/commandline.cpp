@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,7 +66,8 @@ const char HelpText[] =
     "  (beim Verschieben geht die Quelle erst nach dem Vergleich). Eine ersetzte Datei\n"
     "  kommt in den Papierkorb des Ziellaufwerks, nicht endgültig weg.\n"
     "  Am Ende steht der Status auf der Standardausgabe, etwa\n"
-    "  \"3 Dateien in /ziel/ kopiert, 2 bereits vorhanden\". Fortschritt erscheint auf der Standardfehler-\n"
+    "  \"3 Dateien in /ziel/ kopiert, 2 bereits vorhanden\". Fortschritt erscheint auf der "
+    "Standardfehler-\n"
     "  ausgabe, wenn sie ein Terminal ist, und jede nicht übertragene Datei mit ihrem\n"
     "  Grund (\"PFAD: Grund\"). Jede Zeile muss ein absoluter Pfad sein.\n"
     "  Eine Zeile in doppelten Anführungszeichen hält einen Pfad mit Escapes\n"
@@ -359,7 +361,14 @@ bool writeList(const QByteArray& file, const CollectionList& list, bool nul)
     } else {
         data = listFileText(list.lines());
     }
-    return platform::writeFileInPlace(platform::decodeName(file), data);
+    // A file of its own is replaced in one step and is on the disk before the run reports;
+    // a pipe or /dev/stdout is written as a shell redirection would.
+    const QString path = platform::decodeName(file);
+    platform::FileInfo info;
+    const bool regular =
+        platform::statPath(path, info) ? S_ISREG(info.mode) : platform::lastError() == ENOENT;
+    return regular ? platform::writeFileAtomically(path, data)
+                   : platform::writeFileInPlace(path, data);
 }
 
 int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)

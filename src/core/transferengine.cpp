@@ -257,6 +257,10 @@ public:
                 std::lock_guard<std::mutex> lock(m_writtenLock);
                 return !m_written.contains(device, inode);
             };
+        if (!options.copy) {
+            m_batch = std::make_unique<platform::MoveBatch>();
+            m_copy.batch = m_batch.get();
+        }
         const int jobs = options.jobs > 0 ? options.jobs : platform::parallelCopies(m_target);
         if (jobs > 1) {
             for (int i = 0; i < jobs; ++i)
@@ -281,6 +285,16 @@ private:
     void await(CopyJob& job);
     // Takes the job's result for line i: removes the line or leaves it (then i moves on).
     void consume(CopyJob& job, int& i);
+    // Reports the final result of the line at row: removes it or leaves it (then row
+    // moves on).
+    void report(const platform::CopyResult& r, const QString& source, bool recorded, int& row);
+    // Keeps the job of a line whose source waits in the batch, or that comes after one,
+    // until the batch is settled.
+    void hold(const QString& source);
+    // Settles the batch for the lines held and reports them in their order; i is the
+    // line after them and moves back by the lines that went.
+    void settleHeld(int& i);
+    int rowOf(const QString& source, int expected) const;
     platform::CopyResult copy(CopyJob& job, TargetFolders& folders,
                               const platform::CopyOptions& options);
     std::optional<platform::CopyResult> copyOnWorker(CopyJob& job, int worker);
@@ -319,6 +333,10 @@ private:
     size_t m_window = 1;
     int m_next = 0; // the first line lookAhead has not looked at
     std::vector<std::unique_ptr<TargetFolders>> m_workerFolders;
+    // A move's sources wait here until their copies are on the disk; the jobs of their
+    // lines wait in m_held, in the order of the list, to be reported once they went.
+    std::unique_ptr<platform::MoveBatch> m_batch;
+    std::vector<std::unique_ptr<CopyJob>> m_held;
     // Last: destroyed first, so that no worker outlives a job or a folder.
     std::unique_ptr<CopyWorkers> m_workers;
 };
@@ -337,6 +355,10 @@ TransferResult TransferRun::run()
             continue;
         }
         if (!isTransferableLine(source)) {
+            if (!m_held.empty()) { // the lines before it are reported first
+                settleHeld(i);
+                continue;
+            }
             m_hooks.lineFailed(i, source, invalidLineReason(source));
             ++m_result.failed;
             ++i;
@@ -356,6 +378,7 @@ TransferResult TransferRun::run()
         }
         consume(job, i);
     }
+    settleHeld(i);
     finishLeftovers();
     m_result.statusText =
         QString::number(m_result.transferred) + QStringLiteral(" Dateien in ") + m_target +
@@ -462,9 +485,27 @@ void TransferRun::consume(CopyJob& job, int& i)
         job.recorded = false;
         m_workers->resume();
     }
+    if (m_batch && (r.ticket != 0 || !m_held.empty())) {
+        // In the journal before the source goes, so that undo finds the file.
+        if (r.ok() && !job.recorded && m_options.journal)
+            recordInJournal(*m_options.journal, r, m_options.copy, source, m_target,
+                            m_options.keepStructure);
+        job.recorded = job.recorded || r.ok();
+        job.result = r;
+        hold(source); // job is gone from here on
+        ++i;
+        if (m_batch->full())
+            settleHeld(i);
+        return;
+    }
     const bool recorded = job.recorded;
     forget(source); // job is gone from here on
+    report(r, source, recorded, i);
+}
 
+void TransferRun::report(const platform::CopyResult& r, const QString& source, bool recorded,
+                         int& i)
+{
     if (r.ok()) {
         account(r, source, recorded);
         m_list.removeLine(i);
@@ -480,6 +521,63 @@ void TransferRun::consume(CopyJob& job, int& i)
     ++m_result.failed;
     ++i;
     m_hooks.afterFile();
+}
+
+void TransferRun::hold(const QString& source)
+{
+    const auto it = m_jobs.find(source);
+    if (it == m_jobs.end())
+        return;
+    if (m_workers)
+        m_workers->release(*it->second);
+    m_held.push_back(std::move(it->second));
+    m_jobs.erase(it);
+}
+
+void TransferRun::settleHeld(int& i)
+{
+    if (m_held.empty())
+        return;
+    recordCompleted();
+    std::vector<quint64> tickets;
+    for (const std::unique_ptr<CopyJob>& job : m_held)
+        if (job->result.ticket != 0)
+            tickets.push_back(job->result.ticket);
+    // The journal is on the disk before the sources go: undo needs its entries.
+    if (m_options.journal && !tickets.empty())
+        m_options.journal->sync();
+    std::unordered_map<quint64, platform::CopyResult> settled;
+    for (auto& [ticket, r] : m_batch->settle(tickets))
+        settled.emplace(ticket, std::move(r));
+    const std::vector<std::unique_ptr<CopyJob>> held = std::exchange(m_held, {});
+    for (size_t k = 0; k < held.size(); ++k) {
+        const CopyJob& job = *held[k];
+        platform::CopyResult r = job.result;
+        if (r.ticket != 0)
+            r = settled[r.ticket];
+        // Unless the hooks changed the list, the lines not reported yet are those just
+        // before i.
+        int row = rowOf(job.source, i - int(held.size() - k));
+        if (row < 0) { // taken out of the list meanwhile: it counts where it came through
+            if (r.ok())
+                account(r, job.source, job.recorded);
+            continue;
+        }
+        const int at = row, lines = m_list.count();
+        report(r, job.source, job.recorded, row);
+        if (m_list.count() < lines && at < i)
+            --i;
+    }
+}
+
+int TransferRun::rowOf(const QString& source, int expected) const
+{
+    if (expected >= 0 && expected < m_list.count() && m_list.line(expected) == source)
+        return expected;
+    for (int k = 0, n = m_list.count(); k < n; ++k)
+        if (m_list.line(k) == source)
+            return k;
+    return -1;
 }
 
 void TransferRun::account(const platform::CopyResult& r, const QString& source, bool recorded)
@@ -619,6 +717,7 @@ void TransferRun::stopAt(int i)
         ++m_result.left;
         ++i;
     }
+    settleHeld(i);
 }
 
 void TransferRun::finishLeftovers()
@@ -646,10 +745,14 @@ void TransferRun::finishLeftovers()
             consume(job, at);
             continue;
         }
-        if (done)
+        if (done && job.result.ticket != 0)
+            hold(source); // counts once its source went
+        else if (done)
             account(job.result, source, job.recorded);
         forget(source);
     }
+    int end = m_list.count();
+    settleHeld(end);
 }
 
 } // namespace
