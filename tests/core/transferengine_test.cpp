@@ -27,6 +27,8 @@ struct Hooks : TransferHooks
     bool aborted() override
     {
         checkThread();
+        if (onPass)
+            onPass(++passes);
         return abortFlag;
     }
     bool fileProgress(qint64 done, qint64 total) override
@@ -70,6 +72,8 @@ struct Hooks : TransferHooks
     QList<int> left;
     std::function<void(int)> onAfterFile;
     std::function<bool(qint64, qint64)> onProgress;
+    int passes = 0;
+    std::function<void(int)> onPass;
     bool withoutTrash = false;
     QStringList asked;
     bool offThread = false;
@@ -304,7 +308,8 @@ TEST_P(Transfer, FailuresKeepTheLineAndTouchNothing)
             EXPECT_EQ(r.failed, 1);
             EXPECT_EQ(r.statusText, status(0, target, copy));
             EXPECT_EQ(list.lines(), QStringList{line});
-            EXPECT_EQ(hooks.failed, QStringList{line + QStringLiteral(": ") + QString::fromUtf8(c.reason)});
+            EXPECT_EQ(hooks.failed,
+                      QStringList{line + QStringLiteral(": ") + QString::fromUtf8(c.reason)});
             EXPECT_EQ(hooks.files, 1);
             EXPECT_TRUE(hooks.left.isEmpty());
             EXPECT_EQ(fixture::names(dst.chopped(1)), before); // no partial or temporary file
@@ -391,6 +396,48 @@ TEST_P(Transfer, MoveAcrossFileSystems)
     EXPECT_EQ(fixture::readFile(tmp / "real.txt"), "real");
 }
 
+// Across file systems a source stays until its copy is on the disk, and goes only when
+// it is still the file that was copied: one written to after its copy was placed stays
+// with its line, and the copy is taken back. A failed line keeps its source as ever, and
+// the lines are reported in the order of the list.
+TEST_P(Transfer, MoveRemovesOnlySourcesThatStayedAsCopied)
+{
+    Tmpfs fs(tmp / "mnt", "4m");
+    REQUIRE_TMPFS(fs);
+    const QByteArray from = tmp / "mnt/";
+    QStringList lines;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        fixture::writeFile(from + name, QByteArray(name) + " data");
+        lines.append(q(from + name));
+    }
+    fixture::makeDir(dst + "b.txt"); // a folder in b's way
+    CollectionList list;
+    list.appendBatch(lines);
+    TransferOptions options;
+    options.copy = false;
+    Hooks hooks;
+    hooks.onPass = [&](int pass) {
+        if (pass == 3) { // a is copied and placed, its source still there
+            EXPECT_TRUE(fixture::exists(dst + "a.txt"));
+            fixture::writeFile(from + "a.txt", "a written meanwhile");
+        }
+    };
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.transferred, 2);
+    EXPECT_EQ(
+        hooks.failed,
+        QStringList({lines[0] + QStringLiteral(": Quelle hat sich beim Kopieren geändert"),
+                     lines[1] + QStringLiteral(": Am Ziel steht ein Ordner gleichen Namens")}));
+    EXPECT_EQ(list.lines(), lines.mid(0, 2));
+    EXPECT_EQ(fixture::readFile(from + "a.txt"), "a written meanwhile");
+    EXPECT_FALSE(fixture::exists(dst + "a.txt"));
+    EXPECT_EQ(fixture::readFile(from + "b.txt"), "b.txt data");
+    for (const char* name : {"c.txt", "d.txt"}) {
+        EXPECT_FALSE(fixture::exists(from + name)) << name;
+        EXPECT_EQ(fixture::readFile(dst + name), QByteArray(name) + " data");
+    }
+}
+
 // A full disk in the middle of a file: no partial file at the target, the source is
 // intact and its line stays, also when moving; the next file that fits goes through.
 TEST_P(Transfer, DiskFullMidCopy)
@@ -419,7 +466,6 @@ TEST_P(Transfer, DiskFullMidCopy)
         }
     }
 }
-
 
 // A source that cannot be read fails; a moved file whose source cannot be deleted is
 // not counted as moved: the line stays and so does the source.
@@ -480,11 +526,16 @@ TEST_P(Transfer, KeepStructurePaths)
         const char* line;
         bool transferable;
     } lines[] = {
-        {"/home/anna/Fotos/a.jpg", true}, {"/home/anna/.config/x", true},
-        {"/a/..b/c...", true},            {"//srv/share/f", false},
-        {"/srv/./f", false},              {"/a/../../../etc/passwd", false},
-        {"/a/b/..", false},               {"/a/b/", false},
-        {"a/b", false},                   {"", false},
+        {"/home/anna/Fotos/a.jpg", true},
+        {"/home/anna/.config/x", true},
+        {"/a/..b/c...", true},
+        {"//srv/share/f", false},
+        {"/srv/./f", false},
+        {"/a/../../../etc/passwd", false},
+        {"/a/b/..", false},
+        {"/a/b/", false},
+        {"a/b", false},
+        {"", false},
         {"/", false},
     };
     for (const auto& l : lines)
@@ -730,14 +781,13 @@ TEST_P(Transfer, ThreeCamerasFlat)
     QStringList all;
     for (int camera = 1; camera <= 3; ++camera)
         for (int i = 1; i <= 4; ++i)
-            all.append(source("cam" + QByteArray::number(camera) + "/IMG_000" +
-                                  QByteArray::number(i) + ".jpg",
-                              "camera " + QByteArray::number(camera) + " picture " +
-                                  QByteArray::number(i)));
+            all.append(source(
+                "cam" + QByteArray::number(camera) + "/IMG_000" + QByteArray::number(i) + ".jpg",
+                "camera " + QByteArray::number(camera) + " picture " + QByteArray::number(i)));
     const auto picture = [&](int camera, int i) {
-        return fixture::readFile(dst + "IMG_000" + QByteArray::number(i) +
-                                 (camera == 1 ? QByteArray() : " (" + QByteArray::number(camera) + ")") +
-                                 ".jpg");
+        return fixture::readFile(
+            dst + "IMG_000" + QByteArray::number(i) +
+            (camera == 1 ? QByteArray() : " (" + QByteArray::number(camera) + ")") + ".jpg");
     };
 
     CollectionList list;
@@ -757,8 +807,8 @@ TEST_P(Transfer, ThreeCamerasFlat)
     EXPECT_TRUE(list.isEmpty());
     for (int camera = 1; camera <= 3; ++camera)
         for (int i = 1; i <= 4; ++i)
-            EXPECT_EQ(picture(camera, i), "camera " + QByteArray::number(camera) + " picture " +
-                                              QByteArray::number(i));
+            EXPECT_EQ(picture(camera, i),
+                      "camera " + QByteArray::number(camera) + " picture " + QByteArray::number(i));
 
     // Again, numbered: everything is there.
     list.appendBatch(all);
@@ -780,9 +830,9 @@ TEST_P(Transfer, ThreeCamerasFlat)
         EXPECT_EQ(picture(1, i), "camera 2 picture " + QByteArray::number(i));
         EXPECT_EQ(fixture::readFile(trash + "files/" + name),
                   "camera 1 picture " + QByteArray::number(i));
-        EXPECT_TRUE(fixture::readFile(trash + "info/" + name + ".trashinfo")
-                        .startsWith("[Trash Info]\nPath=" + (dst + name).toPercentEncoding("/") +
-                                    "\n"));
+        EXPECT_TRUE(
+            fixture::readFile(trash + "info/" + name + ".trashinfo")
+                .startsWith("[Trash Info]\nPath=" + (dst + name).toPercentEncoding("/") + "\n"));
     }
 
     // The third camera moved, numbered: its pictures are there as "(3)" already.
