@@ -308,8 +308,7 @@ TEST_P(Transfer, FailuresKeepTheLineAndTouchNothing)
             EXPECT_EQ(r.failed, 1);
             EXPECT_EQ(r.statusText, status(0, target, copy));
             EXPECT_EQ(list.lines(), QStringList{line});
-            EXPECT_EQ(hooks.failed,
-                      QStringList{line + QStringLiteral(": ") + QString::fromUtf8(c.reason)});
+            EXPECT_EQ(hooks.failed, QStringList{line + QStringLiteral(": ") + QString::fromUtf8(c.reason)});
             EXPECT_EQ(hooks.files, 1);
             EXPECT_TRUE(hooks.left.isEmpty());
             EXPECT_EQ(fixture::names(dst.chopped(1)), before); // no partial or temporary file
@@ -467,6 +466,7 @@ TEST_P(Transfer, DiskFullMidCopy)
     }
 }
 
+
 // A source that cannot be read fails; a moved file whose source cannot be deleted is
 // not counted as moved: the line stays and so does the source.
 TEST(TransferAsUser, UnreadableAndUndeletableSources)
@@ -526,16 +526,11 @@ TEST_P(Transfer, KeepStructurePaths)
         const char* line;
         bool transferable;
     } lines[] = {
-        {"/home/anna/Fotos/a.jpg", true},
-        {"/home/anna/.config/x", true},
-        {"/a/..b/c...", true},
-        {"//srv/share/f", false},
-        {"/srv/./f", false},
-        {"/a/../../../etc/passwd", false},
-        {"/a/b/..", false},
-        {"/a/b/", false},
-        {"a/b", false},
-        {"", false},
+        {"/home/anna/Fotos/a.jpg", true}, {"/home/anna/.config/x", true},
+        {"/a/..b/c...", true},            {"//srv/share/f", false},
+        {"/srv/./f", false},              {"/a/../../../etc/passwd", false},
+        {"/a/b/..", false},               {"/a/b/", false},
+        {"a/b", false},                   {"", false},
         {"/", false},
     };
     for (const auto& l : lines)
@@ -781,13 +776,14 @@ TEST_P(Transfer, ThreeCamerasFlat)
     QStringList all;
     for (int camera = 1; camera <= 3; ++camera)
         for (int i = 1; i <= 4; ++i)
-            all.append(source(
-                "cam" + QByteArray::number(camera) + "/IMG_000" + QByteArray::number(i) + ".jpg",
-                "camera " + QByteArray::number(camera) + " picture " + QByteArray::number(i)));
+            all.append(source("cam" + QByteArray::number(camera) + "/IMG_000" +
+                                  QByteArray::number(i) + ".jpg",
+                              "camera " + QByteArray::number(camera) + " picture " +
+                                  QByteArray::number(i)));
     const auto picture = [&](int camera, int i) {
-        return fixture::readFile(
-            dst + "IMG_000" + QByteArray::number(i) +
-            (camera == 1 ? QByteArray() : " (" + QByteArray::number(camera) + ")") + ".jpg");
+        return fixture::readFile(dst + "IMG_000" + QByteArray::number(i) +
+                                 (camera == 1 ? QByteArray() : " (" + QByteArray::number(camera) + ")") +
+                                 ".jpg");
     };
 
     CollectionList list;
@@ -807,8 +803,8 @@ TEST_P(Transfer, ThreeCamerasFlat)
     EXPECT_TRUE(list.isEmpty());
     for (int camera = 1; camera <= 3; ++camera)
         for (int i = 1; i <= 4; ++i)
-            EXPECT_EQ(picture(camera, i),
-                      "camera " + QByteArray::number(camera) + " picture " + QByteArray::number(i));
+            EXPECT_EQ(picture(camera, i), "camera " + QByteArray::number(camera) + " picture " +
+                                              QByteArray::number(i));
 
     // Again, numbered: everything is there.
     list.appendBatch(all);
@@ -830,9 +826,9 @@ TEST_P(Transfer, ThreeCamerasFlat)
         EXPECT_EQ(picture(1, i), "camera 2 picture " + QByteArray::number(i));
         EXPECT_EQ(fixture::readFile(trash + "files/" + name),
                   "camera 1 picture " + QByteArray::number(i));
-        EXPECT_TRUE(
-            fixture::readFile(trash + "info/" + name + ".trashinfo")
-                .startsWith("[Trash Info]\nPath=" + (dst + name).toPercentEncoding("/") + "\n"));
+        EXPECT_TRUE(fixture::readFile(trash + "info/" + name + ".trashinfo")
+                        .startsWith("[Trash Info]\nPath=" + (dst + name).toPercentEncoding("/") +
+                                    "\n"));
     }
 
     // The third camera moved, numbered: its pictures are there as "(3)" already.
