@@ -292,8 +292,14 @@ private:
     // until the batch is settled.
     void hold(const QString& source);
     // Settles the batch for the lines held and reports them in their order; i is the
-    // line after them and moves back by the lines that went.
-    void settleHeld(int& i);
+    // line after them and moves back by the lines that went. With overlap, only the
+    // lines whose sync began before are reported, and the sync of those held begins:
+    // the next copies are made while it runs.
+    void settleHeld(int& i, bool overlap = false);
+    // Reports the lines of held, which come before the after lines held still, before i.
+    void reportHeld(const std::vector<std::unique_ptr<CopyJob>>& held,
+                    const std::vector<std::pair<quint64, platform::CopyResult>>& settled, int& i,
+                    int after);
     int rowOf(const QString& source, int expected) const;
     platform::CopyResult copy(CopyJob& job, TargetFolders& folders,
                               const platform::CopyOptions& options);
@@ -337,6 +343,7 @@ private:
     // lines wait in m_held, in the order of the list, to be reported once they went.
     std::unique_ptr<platform::MoveBatch> m_batch;
     std::vector<std::unique_ptr<CopyJob>> m_held;
+    std::vector<std::unique_ptr<CopyJob>> m_syncing; // held, their sync under way
     // Last: destroyed first, so that no worker outlives a job or a folder.
     std::unique_ptr<CopyWorkers> m_workers;
 };
@@ -355,7 +362,7 @@ TransferResult TransferRun::run()
             continue;
         }
         if (!isTransferableLine(source)) {
-            if (!m_held.empty()) { // the lines before it are reported first
+            if (!m_held.empty() || !m_syncing.empty()) { // the lines before it go first
                 settleHeld(i);
                 continue;
             }
@@ -485,7 +492,7 @@ void TransferRun::consume(CopyJob& job, int& i)
         job.recorded = false;
         m_workers->resume();
     }
-    if (m_batch && (r.ticket != 0 || !m_held.empty())) {
+    if (m_batch && (r.ticket != 0 || !m_held.empty() || !m_syncing.empty())) {
         // In the journal before the source goes, so that undo finds the file.
         if (r.ok() && !job.recorded && m_options.journal)
             recordInJournal(*m_options.journal, r, m_options.copy, source, m_target,
@@ -495,7 +502,7 @@ void TransferRun::consume(CopyJob& job, int& i)
         hold(source); // job is gone from here on
         ++i;
         if (m_batch->full())
-            settleHeld(i);
+            settleHeld(i, true);
         return;
     }
     const bool recorded = job.recorded;
@@ -534,30 +541,56 @@ void TransferRun::hold(const QString& source)
     m_jobs.erase(it);
 }
 
-void TransferRun::settleHeld(int& i)
+namespace {
+
+std::vector<quint64> ticketsOf(const std::vector<std::unique_ptr<CopyJob>>& jobs)
 {
-    if (m_held.empty())
-        return;
-    recordCompleted();
     std::vector<quint64> tickets;
-    for (const std::unique_ptr<CopyJob>& job : m_held)
+    for (const std::unique_ptr<CopyJob>& job : jobs)
         if (job->result.ticket != 0)
             tickets.push_back(job->result.ticket);
+    return tickets;
+}
+
+} // namespace
+
+void TransferRun::settleHeld(int& i, bool overlap)
+{
+    recordCompleted();
+    if (!m_syncing.empty()) { // their lines come first
+        const auto settled = m_batch->settle(ticketsOf(m_syncing));
+        reportHeld(std::exchange(m_syncing, {}), settled, i, int(m_held.size()));
+    }
+    if (m_held.empty())
+        return;
+    const std::vector<quint64> tickets = ticketsOf(m_held);
     // The journal is on the disk before the sources go: undo needs its entries.
     if (m_options.journal && !tickets.empty())
         m_options.journal->sync();
-    std::unordered_map<quint64, platform::CopyResult> settled;
-    for (auto& [ticket, r] : m_batch->settle(tickets))
-        settled.emplace(ticket, std::move(r));
-    const std::vector<std::unique_ptr<CopyJob>> held = std::exchange(m_held, {});
+    if (overlap) {
+        m_batch->startSync(tickets);
+        m_syncing = std::exchange(m_held, {});
+        return;
+    }
+    const auto settled = m_batch->settle(tickets);
+    reportHeld(std::exchange(m_held, {}), settled, i, 0);
+}
+
+void TransferRun::reportHeld(const std::vector<std::unique_ptr<CopyJob>>& held,
+                             const std::vector<std::pair<quint64, platform::CopyResult>>& settled,
+                             int& i, int after)
+{
+    std::unordered_map<quint64, platform::CopyResult> byTicket;
+    for (const auto& [ticket, r] : settled)
+        byTicket.emplace(ticket, r);
     for (size_t k = 0; k < held.size(); ++k) {
         const CopyJob& job = *held[k];
         platform::CopyResult r = job.result;
         if (r.ticket != 0)
-            r = settled[r.ticket];
+            r = byTicket[r.ticket];
         // Unless the hooks changed the list, the lines not reported yet are those just
         // before i.
-        int row = rowOf(job.source, i - int(held.size() - k));
+        int row = rowOf(job.source, i - after - int(held.size() - k));
         if (row < 0) { // taken out of the list meanwhile: it counts where it came through
             if (r.ok())
                 account(r, job.source, job.recorded);

@@ -136,8 +136,10 @@ constexpr size_t BufferSize = 1 << 20;
 class DataCopier
 {
 public:
-    DataCopier(int in, int out, qint64 total, const CopyOptions& options)
-        : m_in(in), m_out(out), m_total(total), m_options(options)
+    // writeBack starts writing the copy to the disk as it goes, for a move that syncs it
+    // before its source goes: the sync then finds little left to write.
+    DataCopier(int in, int out, qint64 total, const CopyOptions& options, bool writeBack)
+        : m_in(in), m_out(out), m_total(total), m_options(options), m_writeBack(writeBack)
     {
     }
 
@@ -172,6 +174,7 @@ public:
         bool endOfFile = false;
         if (!copyRange(offset, st.st_size > 0 ? qint64(st.st_size) : -1, endOfFile))
             return false;
+        startWriteBack(true);
         // A hole at the end exists only as the file's length.
         if (offset > m_writtenEnd) {
             if (::ftruncate(m_out, offset) != 0)
@@ -239,10 +242,24 @@ private:
             }
             offset += n;
             m_writtenEnd = offset;
+            startWriteBack(false);
             if (!reportProgress(offset))
                 return false;
         }
         return true;
+    }
+
+    // Asynchronous: the written range goes to the disk while the copy goes on, in steps
+    // of CopyChunk and at the end what remains. Only for a file of more than one step: a
+    // small file is left to the sync of its batch, which writes many at once.
+    void startWriteBack(bool atEnd)
+    {
+        if (!m_writeBack || m_writtenEnd <= m_writeBackFrom ||
+            (atEnd ? m_writtenEnd < CopyChunk : m_writtenEnd - m_writeBackFrom < CopyChunk))
+            return;
+        (void)::sync_file_range(m_out, m_writeBackFrom, m_writtenEnd - m_writeBackFrom,
+                                SYNC_FILE_RANGE_WRITE);
+        m_writeBackFrom = m_writtenEnd;
     }
 
     // Progress is the position reached: holes that are skipped count as done.
@@ -270,6 +287,8 @@ private:
     bool m_copiedByRange = false;
     std::vector<char> m_buffer;
     qint64 m_writtenEnd = 0;
+    const bool m_writeBack;
+    qint64 m_writeBackFrom = 0;
     int m_error = 0;
     bool m_sourceFailed = false;
     bool m_cancelled = false;
@@ -782,7 +801,7 @@ CopyResult identicalAt(const QByteArray& asked, const QByteArray& name, const st
 // knows whether the source could go. trash receives the replaced file.
 CopyResult copyOpened(const Source& source, int dir, const QByteArray& name,
                       const CopyOptions& options, Purpose purpose, PendingCopy& pending,
-                      TrashSlot& trash, struct stat& written)
+                      TrashSlot& trash, struct stat& written, bool writeBack = false)
 {
     const struct stat& st = source.before();
     const TargetCheck check = checkTarget(dir, name.constData(), source.fd(), st, options);
@@ -810,7 +829,7 @@ CopyResult copyOpened(const Source& source, int dir, const QByteArray& name,
         return failure(statusForWriteError(error), error);
     const int out = pending.fd();
 
-    DataCopier data(source.fd(), out, qint64(st.st_size), options);
+    DataCopier data(source.fd(), out, qint64(st.st_size), options, writeBack);
     if (!data.run(st)) {
         if (data.cancelled())
             return failure(CopyStatus::Cancelled, ECANCELED);
@@ -1096,11 +1115,22 @@ struct MoveBatch::Waiting
     CopyResult copied;
 };
 
+namespace {
+// Moves whose sync runs on a thread of its own (see MoveBatch::startSync).
+struct Syncing
+{
+    std::vector<std::unique_ptr<MoveBatch::Waiting>> moves;
+    std::map<const UniqueFd*, int> errors; // by file system: the syncfs's errno or 0
+    std::thread thread;
+};
+} // namespace
+
 struct MoveBatch::State
 {
     Limits limits;
     mutable std::mutex lock;
     std::vector<std::unique_ptr<Waiting>> waiting;
+    std::vector<std::unique_ptr<Syncing>> syncing;
     qint64 bytes = 0;
     quint64 lastTicket = 0;
     // Held open until the next settle, so that a folder of many files is opened once.
@@ -1162,7 +1192,7 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
             return opened;
         waiting->copied =
             copyOpened(in, held->dir.get(), name, options, isLink ? Purpose::Copy : Purpose::Move,
-                       *waiting->pending, waiting->trash, waiting->written);
+                       *waiting->pending, waiting->trash, waiting->written, true);
         if (!waiting->copied.ok())
             return waiting->copied;
         if (!in.unchanged()) {
@@ -1259,70 +1289,129 @@ std::vector<std::pair<quint64, CopyResult>> MoveBatch::settle(const std::vector<
     return settle(&only);
 }
 
+std::vector<std::unique_ptr<MoveBatch::Waiting>> MoveBatch::take(const std::vector<quint64>* only)
+{
+    std::vector<std::unique_ptr<Waiting>> taken;
+    if (!only) {
+        taken.swap(m_state->waiting);
+    } else {
+        std::vector<quint64> wanted(*only);
+        std::sort(wanted.begin(), wanted.end());
+        std::vector<std::unique_ptr<Waiting>> staying;
+        for (std::unique_ptr<Waiting>& w : m_state->waiting)
+            (std::binary_search(wanted.begin(), wanted.end(), w->ticket) ? taken : staying)
+                .push_back(std::move(w));
+        m_state->waiting.swap(staying);
+    }
+    m_state->bytes = 0;
+    for (const std::unique_ptr<Waiting>& w : m_state->waiting)
+        m_state->bytes += w->bytes;
+    m_state->folders.clear();
+    m_state->fileSystems.clear();
+    return taken;
+}
+
+void MoveBatch::startSync(const std::vector<quint64>& only)
+{
+    auto group = std::make_unique<Syncing>();
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    group->moves = take(&only);
+    if (group->moves.empty())
+        return;
+    // Every copy was in place before it was handed in: a sync that begins now covers
+    // its data and the entry that names it.
+    std::vector<const UniqueFd*> fileSystems;
+    for (const std::unique_ptr<Waiting>& w : group->moves) {
+        const UniqueFd* fileSystem = w->dir->fileSystem.get();
+        if (fileSystem && fileSystem->valid() && !group->errors.count(fileSystem)) {
+            group->errors[fileSystem] = 0;
+            fileSystems.push_back(fileSystem);
+        }
+    }
+    const auto sync = [fileSystems, errors = &group->errors] {
+        for (const UniqueFd* fileSystem : fileSystems)
+            (*errors)[fileSystem] = ::syncfs(fileSystem->get()) == 0 ? 0 : errno;
+    };
+    try {
+        group->thread = std::thread(sync);
+    } catch (const std::system_error&) {
+        sync(); // no thread to be had: here and now
+    }
+    m_state->syncing.push_back(std::move(group));
+}
+
 std::vector<std::pair<quint64, CopyResult>> MoveBatch::settle(const std::vector<quint64>* only)
 {
+    std::vector<std::unique_ptr<Syncing>> groups;
     std::vector<std::unique_ptr<Waiting>> taken;
     {
         std::lock_guard<std::mutex> lock(m_state->lock);
-        if (!only) {
-            taken.swap(m_state->waiting);
-        } else {
-            std::vector<quint64> wanted(*only);
-            std::sort(wanted.begin(), wanted.end());
-            std::vector<std::unique_ptr<Waiting>> staying;
-            for (std::unique_ptr<Waiting>& w : m_state->waiting)
-                (std::binary_search(wanted.begin(), wanted.end(), w->ticket) ? taken : staying)
-                    .push_back(std::move(w));
-            m_state->waiting.swap(staying);
+        std::vector<quint64> wanted(only ? *only : std::vector<quint64>{});
+        std::sort(wanted.begin(), wanted.end());
+        std::vector<std::unique_ptr<Syncing>> staying;
+        for (std::unique_ptr<Syncing>& group : m_state->syncing) {
+            const bool asked =
+                !only || std::any_of(group->moves.begin(), group->moves.end(), [&](const auto& w) {
+                    return std::binary_search(wanted.begin(), wanted.end(), w->ticket);
+                });
+            (asked ? groups : staying).push_back(std::move(group));
         }
-        m_state->bytes = 0;
-        for (const std::unique_ptr<Waiting>& w : m_state->waiting)
-            m_state->bytes += w->bytes;
-        m_state->folders.clear();
-        m_state->fileSystems.clear();
+        m_state->syncing.swap(staying);
+        taken = take(only);
     }
-    // Every copy taken was in place before it was handed in: a sync that begins now
-    // covers its data and the entry that names it.
+    // A group whose sync began earlier is done when its thread is; the moves taken from
+    // the batch are synced now.
     std::map<const UniqueFd*, int> synced;
-    std::vector<std::pair<quint64, CopyResult>> results;
-    results.reserve(taken.size());
-    for (const std::unique_ptr<Waiting>& w : taken) {
-        int error;
-        const UniqueFd* fileSystem = w->dir->fileSystem.get();
-        if (fileSystem && fileSystem->valid()) {
-            const auto it = synced.find(fileSystem);
-            if (it != synced.end()) {
-                error = it->second;
-            } else {
-                error = ::syncfs(fileSystem->get()) == 0 ? 0 : errno;
-                synced.emplace(fileSystem, error);
-            }
-        } else {
+    const auto syncNow = [&synced](const Waiting& w) {
+        const UniqueFd* fileSystem = w.dir->fileSystem.get();
+        if (!fileSystem || !fileSystem->valid()) {
             // No directory descriptor to sync with: the copy itself leads to its file
             // system.
-            const UniqueFd copy(::openat(w->dir->dir.get(), w->name.constData(),
+            const UniqueFd copy(::openat(w.dir->dir.get(), w.name.constData(),
                                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-            error = copy && ::syncfs(copy.get()) == 0 ? 0 : errno;
+            return copy && ::syncfs(copy.get()) == 0 ? 0 : errno;
         }
-        CopyResult result = w->copied;
-        result.ticket = 0;
-        struct stat now;
-        if (error) {
-            w->pending->rollback(w->written);
-            result = failure(statusForWriteError(error), error);
-        } else if (::stat(w->path.constData(), &now) != 0 || !sameState(now, w->reference)) {
-            w->pending->rollback(w->written);
-            result = failure(CopyStatus::SourceChanged, 0);
-        } else if (::unlink(w->path.constData()) != 0 && errno != ENOENT) {
-            const int unlinkError = errno;
-            w->pending->rollback(w->written);
-            result = failure(CopyStatus::SourceNotRemovable, unlinkError);
-        } else {
-            w->pending->commit();
+        const auto it = synced.find(fileSystem);
+        if (it != synced.end())
+            return it->second;
+        const int error = ::syncfs(fileSystem->get()) == 0 ? 0 : errno;
+        synced.emplace(fileSystem, error);
+        return error;
+    };
+    std::vector<std::pair<quint64, CopyResult>> results;
+    for (const std::unique_ptr<Syncing>& group : groups) {
+        if (group->thread.joinable())
+            group->thread.join();
+        for (const std::unique_ptr<Waiting>& w : group->moves) {
+            const auto it = group->errors.find(w->dir->fileSystem.get());
+            results.emplace_back(
+                w->ticket, removeSource(*w, it != group->errors.end() ? it->second : syncNow(*w)));
         }
-        results.emplace_back(w->ticket, result);
     }
+    for (const std::unique_ptr<Waiting>& w : taken)
+        results.emplace_back(w->ticket, removeSource(*w, syncNow(*w)));
     return results;
+}
+
+CopyResult MoveBatch::removeSource(Waiting& w, int syncError)
+{
+    CopyResult result = w.copied;
+    result.ticket = 0;
+    struct stat now;
+    if (syncError) {
+        w.pending->rollback(w.written);
+        result = failure(statusForWriteError(syncError), syncError);
+    } else if (::stat(w.path.constData(), &now) != 0 || !sameState(now, w.reference)) {
+        w.pending->rollback(w.written);
+        result = failure(CopyStatus::SourceChanged, 0);
+    } else if (::unlink(w.path.constData()) != 0 && errno != ENOENT) {
+        const int unlinkError = errno;
+        w.pending->rollback(w.written);
+        result = failure(CopyStatus::SourceNotRemovable, unlinkError);
+    } else {
+        w.pending->commit();
+    }
+    return result;
 }
 
 CopyStatus copyFile(const QString& source, const QString& target, const CopyOptions& options)

@@ -157,6 +157,10 @@ public:
     std::vector<std::pair<quint64, CopyResult>> settle();
     // The same for the moves of the tickets in only; the others go on waiting.
     std::vector<std::pair<quint64, CopyResult>> settle(const std::vector<quint64>& only);
+    // Begins the sync of the moves of the tickets in only on a thread of its own and
+    // returns at once, so that the next copies are made meanwhile. A settle() that names
+    // one of them waits for that sync and settles all of them, without syncing again.
+    void startSync(const std::vector<quint64>& only);
 
     struct Waiting;
     // Of moveInto: takes a placed copy whose source is to go.
@@ -168,6 +172,12 @@ public:
 
 private:
     std::vector<std::pair<quint64, CopyResult>> settle(const std::vector<quint64>* only);
+    // The waiting moves of the tickets in only (all without), out of the batch; with the
+    // lock held.
+    std::vector<std::unique_ptr<Waiting>> take(const std::vector<quint64>* only);
+    // After the sync: removes the source if it is still the file that was copied, or
+    // takes the copy back. The move's final result.
+    static CopyResult removeSource(Waiting& w, int syncError);
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -91,11 +91,12 @@ TEST_P(DurableMove, EverySourceGoesAfterASyncThatCoversItsCopy)
     } unmount{mnt};
 
     QByteArray list;
-    const int files = 60;
+    // More than one batch: the sync of the first runs while the rest are copied.
+    const int files = 2100;
     for (int i = 0; i < files; ++i) {
         const QByteArray name =
-            "d" + QByteArray::number(i / 20) + "/f" + QByteArray::number(i) + ".txt";
-        fixture::writeFileBelow(mnt + "/", name, QByteArray(100 + i * 37, char('a' + i % 26)));
+            "d" + QByteArray::number(i / 50) + "/f" + QByteArray::number(i) + ".txt";
+        fixture::writeFileBelow(mnt + "/", name, QByteArray(100 + i % 97 * 37, char('a' + i % 26)));
         list += mnt + "/" + name + '\0';
     }
     fixture::writeFile(tmp / "list", list);
@@ -110,8 +111,9 @@ TEST_P(DurableMove, EverySourceGoesAfterASyncThatCoversItsCopy)
 
     for (int i = 0; i < files; ++i) {
         const QByteArray name = "f" + QByteArray::number(i) + ".txt";
-        EXPECT_EQ(fixture::readFile(tmp / "dst/" + name).size(), 100 + i * 37) << name.constData();
-        EXPECT_FALSE(fixture::exists(mnt + "/d" + QByteArray::number(i / 20) + "/" + name))
+        EXPECT_EQ(fixture::readFile(tmp / "dst/" + name).size(), 100 + i % 97 * 37)
+            << name.constData();
+        EXPECT_FALSE(fixture::exists(mnt + "/d" + QByteArray::number(i / 50) + "/" + name))
             << name.constData();
     }
     const QList<Call> calls = readTrace(fixture::readFile(tmp / "trace"), mnt + "/");
