@@ -136,10 +136,8 @@ constexpr size_t BufferSize = 1 << 20;
 class DataCopier
 {
 public:
-    // writeBack starts writing the copy to the disk as it goes, for a move that syncs it
-    // before its source goes: the sync then finds little left to write.
-    DataCopier(int in, int out, qint64 total, const CopyOptions& options, bool writeBack)
-        : m_in(in), m_out(out), m_total(total), m_options(options), m_writeBack(writeBack)
+    DataCopier(int in, int out, qint64 total, const CopyOptions& options)
+        : m_in(in), m_out(out), m_total(total), m_options(options)
     {
     }
 
@@ -174,7 +172,6 @@ public:
         bool endOfFile = false;
         if (!copyRange(offset, st.st_size > 0 ? qint64(st.st_size) : -1, endOfFile))
             return false;
-        startWriteBack(true);
         // A hole at the end exists only as the file's length.
         if (offset > m_writtenEnd) {
             if (::ftruncate(m_out, offset) != 0)
@@ -242,24 +239,10 @@ private:
             }
             offset += n;
             m_writtenEnd = offset;
-            startWriteBack(false);
             if (!reportProgress(offset))
                 return false;
         }
         return true;
-    }
-
-    // Asynchronous: the written range goes to the disk while the copy goes on, in steps
-    // of CopyChunk and at the end what remains. Only for a file of more than one step: a
-    // small file is left to the sync of its batch, which writes many at once.
-    void startWriteBack(bool atEnd)
-    {
-        if (!m_writeBack || m_writtenEnd <= m_writeBackFrom ||
-            (atEnd ? m_writtenEnd < CopyChunk : m_writtenEnd - m_writeBackFrom < CopyChunk))
-            return;
-        (void)::sync_file_range(m_out, m_writeBackFrom, m_writtenEnd - m_writeBackFrom,
-                                SYNC_FILE_RANGE_WRITE);
-        m_writeBackFrom = m_writtenEnd;
     }
 
     // Progress is the position reached: holes that are skipped count as done.
@@ -287,8 +270,6 @@ private:
     bool m_copiedByRange = false;
     std::vector<char> m_buffer;
     qint64 m_writtenEnd = 0;
-    const bool m_writeBack;
-    qint64 m_writeBackFrom = 0;
     int m_error = 0;
     bool m_sourceFailed = false;
     bool m_cancelled = false;
@@ -801,7 +782,7 @@ CopyResult identicalAt(const QByteArray& asked, const QByteArray& name, const st
 // knows whether the source could go. trash receives the replaced file.
 CopyResult copyOpened(const Source& source, int dir, const QByteArray& name,
                       const CopyOptions& options, Purpose purpose, PendingCopy& pending,
-                      TrashSlot& trash, struct stat& written, bool writeBack = false)
+                      TrashSlot& trash, struct stat& written)
 {
     const struct stat& st = source.before();
     const TargetCheck check = checkTarget(dir, name.constData(), source.fd(), st, options);
@@ -829,7 +810,7 @@ CopyResult copyOpened(const Source& source, int dir, const QByteArray& name,
         return failure(statusForWriteError(error), error);
     const int out = pending.fd();
 
-    DataCopier data(source.fd(), out, qint64(st.st_size), options, writeBack);
+    DataCopier data(source.fd(), out, qint64(st.st_size), options);
     if (!data.run(st)) {
         if (data.cancelled())
             return failure(CopyStatus::Cancelled, ECANCELED);
@@ -1192,7 +1173,7 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
             return opened;
         waiting->copied =
             copyOpened(in, held->dir.get(), name, options, isLink ? Purpose::Copy : Purpose::Move,
-                       *waiting->pending, waiting->trash, waiting->written, true);
+                       *waiting->pending, waiting->trash, waiting->written);
         if (!waiting->copied.ok())
             return waiting->copied;
         if (!in.unchanged()) {
