@@ -437,6 +437,49 @@ TEST_P(Transfer, MoveRemovesOnlySourcesThatStayedAsCopied)
     }
 }
 
+// Many files: the sources of one batch are removed while the next is copied, and the
+// lines still come back in the order of the list; a source written to while its batch
+// syncs stays.
+TEST_P(Transfer, MoveOfManyFilesReportsInListOrder)
+{
+    Tmpfs fs(tmp / "mnt", "32m");
+    REQUIRE_TMPFS(fs);
+    const QByteArray from = tmp / "mnt/";
+    QStringList lines;
+    const int files = 2500;
+    for (int n = 0; n < files; ++n) {
+        const QByteArray name = "f" + QByteArray::number(n);
+        fixture::writeFile(from + name, name);
+        lines.append(q(from + name));
+    }
+    fixture::makeDir(dst + "f2400"); // a folder in the way of a line of the last batch
+    CollectionList list;
+    list.appendBatch(lines);
+    TransferOptions options;
+    options.copy = false;
+    Hooks hooks;
+    QList<int> reported;
+    hooks.onPass = [&](int pass) {
+        if (pass == files - 10) // the first lines' batch is through or syncing by now
+            fixture::writeFile(from + "f1999", "written meanwhile");
+    };
+    hooks.onAfterFile = [&](int) { reported.append(list.count()); };
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(r.transferred, files - 2);
+    EXPECT_EQ(list.lines(), QStringList({lines[1999], lines[2400]}));
+    EXPECT_EQ(hooks.failed,
+              QStringList({lines[1999] + QStringLiteral(": Quelle hat sich beim Kopieren geändert"),
+                           lines[2400] + QStringLiteral(": Am Ziel steht ein Ordner gleichen Namens")}));
+    EXPECT_EQ(fixture::readFile(from + "f1999"), "written meanwhile");
+    EXPECT_FALSE(fixture::exists(dst + "f1999"));
+    EXPECT_EQ(fixture::readFile(dst + "f2499"), "f2499");
+    EXPECT_FALSE(fixture::exists(from + "f2499"));
+    // Every line reported once, the list shrinking by one for each that went.
+    ASSERT_EQ(reported.size(), files);
+    EXPECT_EQ(reported.last(), 2);
+}
+
 // A full disk in the middle of a file: no partial file at the target, the source is
 // intact and its line stays, also when moving; the next file that fits goes through.
 TEST_P(Transfer, DiskFullMidCopy)
