@@ -135,7 +135,9 @@ class MoveBatch
 {
 public:
     // When the moves waiting should be settled: so many files, so many bytes, or copies
-    // in so many folders (each folder is held open until then).
+    // in so many folders (each folder is held open until then). Each sync costs a
+    // journal commit of the target besides the data: from about 2,000 small files on, a
+    // batch twice as large saves next to nothing, while smaller ones add up.
     struct Limits
     {
         int files = 2000;
