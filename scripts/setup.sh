@@ -10,7 +10,7 @@ shift
 
 packages=(cmake ninja-build g++ ccache qt6-base-dev qt6-translations-l10n libgl-dev
           googletest libgtest-dev xvfb xauth xclip desktop-file-utils lintian dpkg-dev file
-          libglib2.0-bin)
+          libglib2.0-bin strace)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 if [ ! -f "$build/build.ninja" ]; then

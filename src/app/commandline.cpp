@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -339,7 +340,14 @@ bool writeList(const QByteArray& file, const CollectionList& list, bool nul)
     } else {
         data = listFileText(list.lines());
     }
-    return platform::writeFileInPlace(platform::decodeName(file), data);
+    // A file of its own is replaced in one step and is on the disk before the run reports;
+    // a pipe or /dev/stdout is written as a shell redirection would.
+    const QString path = platform::decodeName(file);
+    platform::FileInfo info;
+    const bool regular =
+        platform::statPath(path, info) ? S_ISREG(info.mode) : platform::lastError() == ENOENT;
+    return regular ? platform::writeFileAtomically(path, data)
+                   : platform::writeFileInPlace(path, data);
 }
 
 int runTransfer(const QList<QByteArray>& args, const CommandLineIo& io)

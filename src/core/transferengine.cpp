@@ -336,6 +336,10 @@ public:
                 std::lock_guard<std::mutex> lock(m_writtenLock);
                 return !m_written.contains(device, inode);
             };
+        if (!options.copy) {
+            m_batch = std::make_unique<platform::MoveBatch>();
+            m_copy.batch = m_batch.get();
+        }
         const int jobs = copiesFor(list, m_target, options.jobs);
         if (jobs > 1) {
             for (int i = 0; i < jobs; ++i)
@@ -360,6 +364,22 @@ private:
     void await(CopyJob& job);
     // Takes the job's result for line i: removes the line or leaves it (then i moves on).
     void consume(CopyJob& job, int& i);
+    // Reports the final result of the line at row: removes it or leaves it (then row
+    // moves on).
+    void report(const platform::CopyResult& r, const QString& source, bool recorded, int& row);
+    // Keeps the job of a line whose source waits in the batch, or that comes after one,
+    // until the batch is settled.
+    void hold(const QString& source);
+    // Settles the batch for the lines held and reports them in their order; i is the
+    // line after them and moves back by the lines that went. With overlap, only the
+    // lines whose sync began before are reported, and the sync of those held begins:
+    // the next copies are made while it runs.
+    void settleHeld(int& i, bool overlap = false);
+    // Reports the lines of held, which come before the after lines held still, before i.
+    void reportHeld(const std::vector<std::unique_ptr<CopyJob>>& held,
+                    const std::vector<std::pair<quint64, platform::CopyResult>>& settled, int& i,
+                    int after);
+    int rowOf(const QString& source, int expected) const;
     platform::CopyResult copy(CopyJob& job, TargetFolders& folders,
                               const platform::CopyOptions& options);
     std::optional<platform::CopyResult> copyOnWorker(CopyJob& job, int worker);
@@ -398,6 +418,11 @@ private:
     size_t m_window = 1;
     int m_next = 0; // the first line lookAhead has not looked at
     std::vector<std::unique_ptr<TargetFolders>> m_workerFolders;
+    // A move's sources wait here until their copies are on the disk; the jobs of their
+    // lines wait in m_held, in the order of the list, to be reported once they went.
+    std::unique_ptr<platform::MoveBatch> m_batch;
+    std::vector<std::unique_ptr<CopyJob>> m_held;
+    std::vector<std::unique_ptr<CopyJob>> m_syncing; // held, their sync under way
     // Last: destroyed first, so that no worker outlives a job or a folder.
     std::unique_ptr<CopyWorkers> m_workers;
 };
@@ -416,6 +441,10 @@ TransferResult TransferRun::run()
             continue;
         }
         if (!isTransferableLine(source)) {
+            if (!m_held.empty() || !m_syncing.empty()) { // the lines before it go first
+                settleHeld(i);
+                continue;
+            }
             m_hooks.lineFailed(i, source, invalidLineReason(source));
             ++m_result.failed;
             ++i;
@@ -435,6 +464,7 @@ TransferResult TransferRun::run()
         }
         consume(job, i);
     }
+    settleHeld(i);
     finishLeftovers();
     m_result.statusText =
         QString::number(m_result.transferred) + QStringLiteral(" Dateien in ") + m_target +
@@ -541,9 +571,27 @@ void TransferRun::consume(CopyJob& job, int& i)
         job.recorded = false;
         m_workers->resume();
     }
+    if (m_batch && (r.ticket != 0 || !m_held.empty() || !m_syncing.empty())) {
+        // In the journal before the source goes, so that undo finds the file.
+        if (r.ok() && !job.recorded && m_options.journal)
+            recordInJournal(*m_options.journal, r, m_options.copy, source, m_target,
+                            m_options.keepStructure);
+        job.recorded = job.recorded || r.ok();
+        job.result = r;
+        hold(source); // job is gone from here on
+        ++i;
+        if (m_batch->full())
+            settleHeld(i, true);
+        return;
+    }
     const bool recorded = job.recorded;
     forget(source); // job is gone from here on
+    report(r, source, recorded, i);
+}
 
+void TransferRun::report(const platform::CopyResult& r, const QString& source, bool recorded,
+                         int& i)
+{
     if (r.ok()) {
         account(r, source, recorded);
         m_list.removeLine(i);
@@ -559,6 +607,89 @@ void TransferRun::consume(CopyJob& job, int& i)
     ++m_result.failed;
     ++i;
     m_hooks.afterFile();
+}
+
+void TransferRun::hold(const QString& source)
+{
+    const auto it = m_jobs.find(source);
+    if (it == m_jobs.end())
+        return;
+    if (m_workers)
+        m_workers->release(*it->second);
+    m_held.push_back(std::move(it->second));
+    m_jobs.erase(it);
+}
+
+namespace {
+
+std::vector<quint64> ticketsOf(const std::vector<std::unique_ptr<CopyJob>>& jobs)
+{
+    std::vector<quint64> tickets;
+    for (const std::unique_ptr<CopyJob>& job : jobs)
+        if (job->result.ticket != 0)
+            tickets.push_back(job->result.ticket);
+    return tickets;
+}
+
+} // namespace
+
+void TransferRun::settleHeld(int& i, bool overlap)
+{
+    recordCompleted();
+    if (!m_syncing.empty()) { // their lines come first
+        const auto settled = m_batch->settle(ticketsOf(m_syncing));
+        reportHeld(std::exchange(m_syncing, {}), settled, i, int(m_held.size()));
+    }
+    if (m_held.empty())
+        return;
+    const std::vector<quint64> tickets = ticketsOf(m_held);
+    // The journal is on the disk before the sources go: undo needs its entries.
+    if (m_options.journal && !tickets.empty())
+        m_options.journal->sync();
+    if (overlap) {
+        m_batch->startSync(tickets);
+        m_syncing = std::exchange(m_held, {});
+        return;
+    }
+    const auto settled = m_batch->settle(tickets);
+    reportHeld(std::exchange(m_held, {}), settled, i, 0);
+}
+
+void TransferRun::reportHeld(const std::vector<std::unique_ptr<CopyJob>>& held,
+                             const std::vector<std::pair<quint64, platform::CopyResult>>& settled,
+                             int& i, int after)
+{
+    std::unordered_map<quint64, platform::CopyResult> byTicket;
+    for (const auto& [ticket, r] : settled)
+        byTicket.emplace(ticket, r);
+    for (size_t k = 0; k < held.size(); ++k) {
+        const CopyJob& job = *held[k];
+        platform::CopyResult r = job.result;
+        if (r.ticket != 0)
+            r = byTicket[r.ticket];
+        // Unless the hooks changed the list, the lines not reported yet are those just
+        // before i.
+        int row = rowOf(job.source, i - after - int(held.size() - k));
+        if (row < 0) { // taken out of the list meanwhile: it counts where it came through
+            if (r.ok())
+                account(r, job.source, job.recorded);
+            continue;
+        }
+        const int at = row, lines = m_list.count();
+        report(r, job.source, job.recorded, row);
+        if (m_list.count() < lines && at < i)
+            --i;
+    }
+}
+
+int TransferRun::rowOf(const QString& source, int expected) const
+{
+    if (expected >= 0 && expected < m_list.count() && m_list.line(expected) == source)
+        return expected;
+    for (int k = 0, n = m_list.count(); k < n; ++k)
+        if (m_list.line(k) == source)
+            return k;
+    return -1;
 }
 
 void TransferRun::account(const platform::CopyResult& r, const QString& source, bool recorded)
@@ -701,6 +832,7 @@ void TransferRun::stopAt(int i)
         ++m_result.left;
         ++i;
     }
+    settleHeld(i);
 }
 
 void TransferRun::finishLeftovers()
@@ -728,10 +860,14 @@ void TransferRun::finishLeftovers()
             consume(job, at);
             continue;
         }
-        if (done)
+        if (done && job.result.ticket != 0)
+            hold(source); // counts once its source went
+        else if (done)
             account(job.result, source, job.recorded);
         forget(source);
     }
+    int end = m_list.count();
+    settleHeld(end);
 }
 
 } // namespace

@@ -165,6 +165,18 @@ bool TransferJournal::record(const JournalEntry& entry)
     return true;
 }
 
+bool TransferJournal::sync()
+{
+    if (m_error != 0)
+        return false;
+    if (!m_file.valid() || m_finished)
+        return true;
+    if (m_file.sync())
+        return true;
+    m_error = m_file.error();
+    return false;
+}
+
 void TransferJournal::finish()
 {
     if (m_finished)

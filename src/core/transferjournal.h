@@ -59,6 +59,8 @@ public:
     // later entry must not look as if it followed the one that was lost), and the
     // failure is reported once through errorText().
     bool record(const JournalEntry& entry);
+    // Makes every entry recorded so far durable. False when the journal failed.
+    bool sync();
     // Marks the run as ended and syncs the file. Nothing happens for a run that
     // recorded nothing.
     void finish();

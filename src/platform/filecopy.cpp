@@ -5,13 +5,16 @@
 #include "trash.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -632,8 +635,8 @@ public:
             }
         }
         if (keepDisplaced || trash) {
-            if (::renameat2(m_dir, m_temp.constData(), m_dir, name.constData(),
-                            RENAME_EXCHANGE) == 0) {
+            if (::renameat2(m_dir, m_temp.constData(), m_dir, name.constData(), RENAME_EXCHANGE) ==
+                0) {
                 m_displaced = m_temp; // now holds the file that was there
                 forgetTemporary();
                 return trash ? trashDisplaced(*trash) : 0;
@@ -701,9 +704,8 @@ public:
             }
         }
         m_trash = nullptr;
-        if (!m_displaced.isEmpty() &&
-            ::renameat2(m_dir, m_displaced.constData(), m_dir, m_placed.constData(),
-                        RENAME_EXCHANGE) == 0) {
+        if (!m_displaced.isEmpty() && ::renameat2(m_dir, m_displaced.constData(), m_dir,
+                                                  m_placed.constData(), RENAME_EXCHANGE) == 0) {
             ::unlinkat(m_dir, m_displaced.constData(), 0);
             m_displaced.clear();
             return;
@@ -766,8 +768,8 @@ private:
     const int m_dir;
     QByteArray m_placed; // the name the copy was given
     UniqueFd m_fd;
-    QByteArray m_temp;      // the copy's current temporary name, if any
-    QByteArray m_displaced; // the replaced file, kept until commit or rollback
+    QByteArray m_temp;            // the copy's current temporary name, if any
+    QByteArray m_displaced;       // the replaced file, kept until commit or rollback
     TrashSlot* m_trash = nullptr; // holds the replaced file
     bool m_trashFailed = false;
     std::optional<PublishedTemporary> m_published;
@@ -1036,8 +1038,7 @@ QString copyStatusText(CopyStatus status, int error)
 
 TargetDirectory TargetDirectory::open(const QString& path)
 {
-    return TargetDirectory(
-        ::open(encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return TargetDirectory(::open(encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 TargetDirectory TargetDirectory::enter(const QByteArray& step) const
@@ -1060,6 +1061,14 @@ TargetDirectory TargetDirectory::enter(const QByteArray& step) const
     return TargetDirectory(fd);
 }
 
+int TargetDirectory::sync() const
+{
+    const UniqueFd readable(::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable)
+        return errno;
+    return ::fsync(readable.get()) == 0 ? 0 : errno;
+}
+
 CopyResult copyInto(const QByteArray& source, const TargetDirectory& dir, const QByteArray& name,
                     const CopyOptions& options)
 {
@@ -1071,6 +1080,57 @@ CopyResult copyInto(const QByteArray& source, const TargetDirectory& dir, const 
     struct stat written = {};
     return copyOpened(in, dir.fd(), name, options, Purpose::Copy, pending, trash, written);
 }
+
+// ---- moves that wait for their copies to reach the disk --------------------------------
+
+struct MoveBatch::Held
+{
+    UniqueFd dir; // the target directory (perhaps O_PATH)
+    // A descriptor syncfs takes, on the directory's file system; empty when none could
+    // be opened (a folder we may write but not read).
+    std::shared_ptr<UniqueFd> fileSystem;
+};
+
+struct MoveBatch::Waiting
+{
+    quint64 ticket = 0;
+    qint64 bytes = 0;
+    std::shared_ptr<Held> dir;
+    QByteArray path; // the source
+    struct stat reference
+    {
+    };               // the source as it must be when it goes
+    QByteArray name; // the copy's name in dir
+    std::unique_ptr<PendingCopy> pending;
+    TrashSlot trash;
+    struct stat written
+    {
+    };
+    CopyResult copied;
+};
+
+namespace {
+// Moves whose sync runs on a thread of its own (see MoveBatch::startSync).
+struct Syncing
+{
+    std::vector<std::unique_ptr<MoveBatch::Waiting>> moves;
+    std::map<const UniqueFd*, int> errors; // by file system: the syncfs's errno or 0
+    std::thread thread;
+};
+} // namespace
+
+struct MoveBatch::State
+{
+    Limits limits;
+    mutable std::mutex lock;
+    std::vector<std::unique_ptr<Waiting>> waiting;
+    std::vector<std::unique_ptr<Syncing>> syncing;
+    qint64 bytes = 0;
+    quint64 lastTicket = 0;
+    // Held open until the next settle, so that a folder of many files is opened once.
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Held>> folders;
+    std::map<dev_t, std::shared_ptr<UniqueFd>> fileSystems;
+};
 
 CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QByteArray& name,
                     const CopyOptions& options)
@@ -1090,8 +1150,8 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
         if (options.liftReadOnly && !(st.st_mode & S_IWUSR))
             (void)lifted.open(path, true);
         // Usually nothing is there yet: one call, and it never replaces anything.
-        if (::renameat2(AT_FDCWD, path.constData(), dir.fd(), name.constData(),
-                        RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, path.constData(), dir.fd(), name.constData(), RENAME_NOREPLACE) ==
+            0)
             return placed(st);
         int error = errno;
         if (error == EEXIST) {
@@ -1110,35 +1170,242 @@ CopyResult moveInto(const QByteArray& path, const TargetDirectory& dir, const QB
     }
 
     // Another file system, or a link whose file is what the list means: copy, and remove
-    // the source only once the copy is complete under its final name and the source is
-    // still what was copied.
-    Source in;
-    if (CopyResult opened = in.open(path, options.liftReadOnly); !opened.ok())
-        return opened;
-    PendingCopy pending(dir.fd());
-    TrashSlot trash;
-    struct stat written = {};
-    const CopyResult copied = copyOpened(in, dir.fd(), name, options,
-                                         isLink ? Purpose::Copy : Purpose::Move, pending, trash,
-                                         written);
-    if (!copied.ok())
-        return copied;
-
-    // The name must still lead to the file that was copied.
-    struct stat now;
-    const bool same = ::stat(path.constData(), &now) == 0 && now.st_dev == in.before().st_dev &&
-                      now.st_ino == in.before().st_ino;
-    if (!same || !in.unchanged()) {
-        pending.rollback(written);
+    // the source only once the copy is complete under its final name, on the disk, and
+    // the source is still what was copied.
+    MoveBatch own;
+    MoveBatch& batch = options.batch ? *options.batch : own;
+    std::shared_ptr<MoveBatch::Held> held = batch.hold(dir.fd());
+    if (!held)
+        return failure(CopyStatus::TargetUnwritable, errno);
+    auto waiting = std::make_unique<MoveBatch::Waiting>();
+    waiting->pending = std::make_unique<PendingCopy>(held->dir.get());
+    struct stat before;
+    {
+        Source in;
+        if (CopyResult opened = in.open(path, options.liftReadOnly); !opened.ok())
+            return opened;
+        waiting->copied =
+            copyOpened(in, held->dir.get(), name, options, isLink ? Purpose::Copy : Purpose::Move,
+                       *waiting->pending, waiting->trash, waiting->written);
+        if (!waiting->copied.ok())
+            return waiting->copied;
+        if (!in.unchanged()) {
+            waiting->pending->rollback(waiting->written);
+            return failure(CopyStatus::SourceChanged, 0);
+        }
+        before = in.before();
+    } // a lifted read-only is put back here
+    // The name must still lead to the file that was copied; as it is now, it must be
+    // when it goes.
+    struct stat& reference = waiting->reference;
+    if (::stat(path.constData(), &reference) != 0 || reference.st_dev != before.st_dev ||
+        reference.st_ino != before.st_ino) {
+        waiting->pending->rollback(waiting->written);
         return failure(CopyStatus::SourceChanged, 0);
     }
-    if (::unlink(path.constData()) != 0 && errno != ENOENT) {
-        const int error = errno;
-        pending.rollback(written);
-        return failure(CopyStatus::SourceNotRemovable, error);
+    waiting->path = path;
+    waiting->name = waiting->copied.renamedTo.isEmpty() ? name : waiting->copied.renamedTo;
+    waiting->dir = std::move(held);
+    CopyResult copied = waiting->copied;
+    copied.ticket = batch.add(std::move(waiting), copied.identical ? 0 : copied.size);
+    if (options.batch)
+        return copied;
+    return own.settle().front().second;
+}
+
+MoveBatch::MoveBatch() : MoveBatch(Limits{}) {}
+
+MoveBatch::MoveBatch(Limits limits) : m_state(std::make_unique<State>())
+{
+    m_state->limits = limits;
+}
+
+MoveBatch::~MoveBatch()
+{
+    (void)settle();
+}
+
+bool MoveBatch::empty() const
+{
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    return m_state->waiting.empty();
+}
+
+bool MoveBatch::full() const
+{
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    const Limits& limits = m_state->limits;
+    return int(m_state->waiting.size()) >= limits.files || m_state->bytes >= limits.bytes ||
+           int(m_state->folders.size()) >= limits.folders;
+}
+
+std::shared_ptr<MoveBatch::Held> MoveBatch::hold(int dir)
+{
+    struct stat st;
+    if (::fstat(dir, &st) != 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    std::shared_ptr<Held>& held = m_state->folders[{st.st_dev, st.st_ino}];
+    if (held)
+        return held;
+    auto opened = std::make_shared<Held>();
+    opened->dir.reset(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+    if (!opened->dir) {
+        m_state->folders.erase({st.st_dev, st.st_ino});
+        return nullptr;
     }
-    pending.commit();
-    return copied;
+    std::shared_ptr<UniqueFd>& fileSystem = m_state->fileSystems[st.st_dev];
+    if (!fileSystem || !fileSystem->valid())
+        fileSystem = std::make_shared<UniqueFd>(
+            ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    opened->fileSystem = fileSystem;
+    held = std::move(opened);
+    return held;
+}
+
+quint64 MoveBatch::add(std::unique_ptr<Waiting> waiting, qint64 bytes)
+{
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    waiting->ticket = ++m_state->lastTicket;
+    waiting->bytes = bytes;
+    m_state->bytes += bytes;
+    m_state->waiting.push_back(std::move(waiting));
+    return m_state->lastTicket;
+}
+
+std::vector<std::pair<quint64, CopyResult>> MoveBatch::settle()
+{
+    return settle(nullptr);
+}
+
+std::vector<std::pair<quint64, CopyResult>> MoveBatch::settle(const std::vector<quint64>& only)
+{
+    return settle(&only);
+}
+
+std::vector<std::unique_ptr<MoveBatch::Waiting>> MoveBatch::take(const std::vector<quint64>* only)
+{
+    std::vector<std::unique_ptr<Waiting>> taken;
+    if (!only) {
+        taken.swap(m_state->waiting);
+    } else {
+        std::vector<quint64> wanted(*only);
+        std::sort(wanted.begin(), wanted.end());
+        std::vector<std::unique_ptr<Waiting>> staying;
+        for (std::unique_ptr<Waiting>& w : m_state->waiting)
+            (std::binary_search(wanted.begin(), wanted.end(), w->ticket) ? taken : staying)
+                .push_back(std::move(w));
+        m_state->waiting.swap(staying);
+    }
+    m_state->bytes = 0;
+    for (const std::unique_ptr<Waiting>& w : m_state->waiting)
+        m_state->bytes += w->bytes;
+    m_state->folders.clear();
+    m_state->fileSystems.clear();
+    return taken;
+}
+
+void MoveBatch::startSync(const std::vector<quint64>& only)
+{
+    auto group = std::make_unique<Syncing>();
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    group->moves = take(&only);
+    if (group->moves.empty())
+        return;
+    // Every copy was in place before it was handed in: a sync that begins now covers
+    // its data and the entry that names it.
+    std::vector<const UniqueFd*> fileSystems;
+    for (const std::unique_ptr<Waiting>& w : group->moves) {
+        const UniqueFd* fileSystem = w->dir->fileSystem.get();
+        if (fileSystem && fileSystem->valid() && !group->errors.count(fileSystem)) {
+            group->errors[fileSystem] = 0;
+            fileSystems.push_back(fileSystem);
+        }
+    }
+    const auto sync = [fileSystems, errors = &group->errors] {
+        for (const UniqueFd* fileSystem : fileSystems)
+            (*errors)[fileSystem] = ::syncfs(fileSystem->get()) == 0 ? 0 : errno;
+    };
+    try {
+        group->thread = std::thread(sync);
+    } catch (const std::system_error&) {
+        sync(); // no thread to be had: here and now
+    }
+    m_state->syncing.push_back(std::move(group));
+}
+
+std::vector<std::pair<quint64, CopyResult>> MoveBatch::settle(const std::vector<quint64>* only)
+{
+    std::vector<std::unique_ptr<Syncing>> groups;
+    std::vector<std::unique_ptr<Waiting>> taken;
+    {
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        std::vector<quint64> wanted(only ? *only : std::vector<quint64>{});
+        std::sort(wanted.begin(), wanted.end());
+        std::vector<std::unique_ptr<Syncing>> staying;
+        for (std::unique_ptr<Syncing>& group : m_state->syncing) {
+            const bool asked =
+                !only || std::any_of(group->moves.begin(), group->moves.end(), [&](const auto& w) {
+                    return std::binary_search(wanted.begin(), wanted.end(), w->ticket);
+                });
+            (asked ? groups : staying).push_back(std::move(group));
+        }
+        m_state->syncing.swap(staying);
+        taken = take(only);
+    }
+    // A group whose sync began earlier is done when its thread is; the moves taken from
+    // the batch are synced now.
+    std::map<const UniqueFd*, int> synced;
+    const auto syncNow = [&synced](const Waiting& w) {
+        const UniqueFd* fileSystem = w.dir->fileSystem.get();
+        if (!fileSystem || !fileSystem->valid()) {
+            // No directory descriptor to sync with: the copy itself leads to its file
+            // system.
+            const UniqueFd copy(::openat(w.dir->dir.get(), w.name.constData(),
+                                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+            return copy && ::syncfs(copy.get()) == 0 ? 0 : errno;
+        }
+        const auto it = synced.find(fileSystem);
+        if (it != synced.end())
+            return it->second;
+        const int error = ::syncfs(fileSystem->get()) == 0 ? 0 : errno;
+        synced.emplace(fileSystem, error);
+        return error;
+    };
+    std::vector<std::pair<quint64, CopyResult>> results;
+    for (const std::unique_ptr<Syncing>& group : groups) {
+        if (group->thread.joinable())
+            group->thread.join();
+        for (const std::unique_ptr<Waiting>& w : group->moves) {
+            const auto it = group->errors.find(w->dir->fileSystem.get());
+            results.emplace_back(
+                w->ticket, removeSource(*w, it != group->errors.end() ? it->second : syncNow(*w)));
+        }
+    }
+    for (const std::unique_ptr<Waiting>& w : taken)
+        results.emplace_back(w->ticket, removeSource(*w, syncNow(*w)));
+    return results;
+}
+
+CopyResult MoveBatch::removeSource(Waiting& w, int syncError)
+{
+    CopyResult result = w.copied;
+    result.ticket = 0;
+    struct stat now;
+    if (syncError) {
+        w.pending->rollback(w.written);
+        result = failure(statusForWriteError(syncError), syncError);
+    } else if (::stat(w.path.constData(), &now) != 0 || !sameState(now, w.reference)) {
+        w.pending->rollback(w.written);
+        result = failure(CopyStatus::SourceChanged, 0);
+    } else if (::unlink(w.path.constData()) != 0 && errno != ENOENT) {
+        const int unlinkError = errno;
+        w.pending->rollback(w.written);
+        result = failure(CopyStatus::SourceNotRemovable, unlinkError);
+    } else {
+        w.pending->commit();
+    }
+    return result;
 }
 
 CopyStatus copyFile(const QString& source, const QString& target, const CopyOptions& options)

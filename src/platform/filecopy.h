@@ -6,6 +6,9 @@
 #include <QString>
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // Copying and moving one regular file so that nothing is ever lost or half-written.
 //
@@ -28,9 +31,9 @@ enum class CopyStatus
     TargetExists,       // and replacing was not allowed
     TargetReadOnly,     // an existing target without owner write permission
     TargetIsDirectory,
-    TargetTaken,        // the caller refused to replace the file that is there
-    TargetPathIsLink,   // a folder on the way below the target is a symbolic link
-    NoTrash,            // the file there cannot go to the trash and may not go for good
+    TargetTaken,      // the caller refused to replace the file that is there
+    TargetPathIsLink, // a folder on the way below the target is a symbolic link
+    NoTrash,          // the file there cannot go to the trash and may not go for good
     SameFile,
     NoSpace,
     TargetUnwritable, // directory missing or not writable, or a write failed
@@ -56,12 +59,16 @@ public:
     bool valid() const { return m_fd.valid(); }
     int fd() const { return m_fd.get(); }
     int error() const { return m_error; } // errno of the failed open
+    // Makes the names in the directory durable (fsync); 0 or the errno.
+    int sync() const;
 
 private:
     explicit TargetDirectory(int fd) : m_fd(fd), m_error(fd < 0 ? errno : 0) {}
     UniqueFd m_fd;
     int m_error = EBADF;
 };
+
+class MoveBatch;
 
 struct CopyOptions
 {
@@ -86,15 +93,18 @@ struct CopyOptions
     // Asked when trashReplaced is set but no trash can take the file that would be
     // replaced: true replaces it for good, false refuses (the copy fails with NoTrash).
     std::function<bool()> replaceWithoutTrash;
+    // A move that copies leaves its source to this batch, which removes it once the copy
+    // is on the disk (see MoveBatch); without one, the move syncs its own copy first.
+    MoveBatch* batch = nullptr;
 };
 
 struct CopyResult
 {
     CopyStatus status = CopyStatus::Ok;
-    int error = 0;       // errno of the failing call, 0 where there was none
-    quint64 device = 0;  // of the file now under the target name (when Ok)
+    int error = 0;      // errno of the failing call, 0 where there was none
+    quint64 device = 0; // of the file now under the target name (when Ok)
     quint64 inode = 0;
-    qint64 size = 0;     // and its size and modification time as written
+    qint64 size = 0; // and its size and modification time as written
     qint64 mtimeNs = 0;
     // When Ok: the name the file got when the one asked for was taken (see
     // CopyOptions::renameTaken); empty when it got the name asked for.
@@ -105,7 +115,73 @@ struct CopyResult
     // When Ok: where the file that was replaced went in the trash (its path below
     // files/); empty when nothing was replaced or it went for good.
     QString trashedFile{};
+    // When Ok and not 0: the copy is in place, but its source waits in the batch of the
+    // move (CopyOptions::batch); that batch's settle() gives the final result.
+    quint64 ticket = 0;
     bool ok() const { return status == CopyStatus::Ok; }
+};
+
+// Moves across file systems whose sources wait until their copies are on the disk.
+//
+// The two file systems commit on their own: a source removed right after its copy was
+// written can be gone from its disk while the copy is still in the memory of the other,
+// and a power cut then loses the file on both sides. A batch gathers such moves (placed
+// copies whose sources are still there) and settles them together: one syncfs per target
+// file system, then each source is removed, but only when it is still the file that was
+// copied; otherwise the copy is taken back. A process killed in between leaves a file
+// twice, never nowhere. Thread-safe: moves may be handed in from several threads while
+// another settles.
+class MoveBatch
+{
+public:
+    // When the moves waiting should be settled: so many files, so many bytes, or copies
+    // in so many folders (each folder is held open until then). Each sync costs a
+    // journal commit of the target besides the data: from about 2,000 small files on, a
+    // batch twice as large saves next to nothing, while smaller ones add up.
+    struct Limits
+    {
+        int files = 2000;
+        qint64 bytes = qint64(256) << 20;
+        int folders = 256;
+    };
+    MoveBatch();
+    explicit MoveBatch(Limits limits);
+    // Settles what still waits.
+    ~MoveBatch();
+    MoveBatch(const MoveBatch&) = delete;
+    MoveBatch& operator=(const MoveBatch&) = delete;
+
+    bool empty() const;
+    // A limit is reached: time to settle.
+    bool full() const;
+    // Syncs the copies of every move handed in so far and removes their sources. The
+    // final result of each, by the ticket its move returned, in the order they came in.
+    std::vector<std::pair<quint64, CopyResult>> settle();
+    // The same for the moves of the tickets in only; the others go on waiting.
+    std::vector<std::pair<quint64, CopyResult>> settle(const std::vector<quint64>& only);
+    // Begins the sync of the moves of the tickets in only on a thread of its own and
+    // returns at once, so that the next copies are made meanwhile. A settle() that names
+    // one of them waits for that sync and settles all of them, without syncing again.
+    void startSync(const std::vector<quint64>& only);
+
+    struct Waiting;
+    // Of moveInto: takes a placed copy whose source is to go.
+    quint64 add(std::unique_ptr<Waiting> waiting, qint64 bytes);
+    // Of moveInto: a descriptor of the directory dir that stays open until the settle
+    // after the next, and whether a syncfs can reach its file system.
+    struct Held;
+    std::shared_ptr<Held> hold(int dir);
+
+private:
+    std::vector<std::pair<quint64, CopyResult>> settle(const std::vector<quint64>* only);
+    // The waiting moves of the tickets in only (all without), out of the batch; with the
+    // lock held.
+    std::vector<std::unique_ptr<Waiting>> take(const std::vector<quint64>* only);
+    // After the sync: removes the source if it is still the file that was copied, or
+    // takes the copy back. The move's final result.
+    static CopyResult removeSource(Waiting& w, int syncError);
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // Copies the regular file source (links followed; its path as the file system's bytes,

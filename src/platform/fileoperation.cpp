@@ -6,14 +6,16 @@
 #include "trash.h"
 #include "uniquefd.h"
 
+#include <QSet>
 #include <QStringBuilder>
 #include <algorithm>
-#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -86,11 +88,14 @@ private:
     bool stopped() const { return m_cancelled; }
     // Reported at once and followed by a progress report, so that a dialog stays up to
     // date and a cancel is heard during a run of failures too.
-    void fail(const QString& text)
+    void fail(const QString& text) { failItem(m_inItem ? m_item : 0, text); }
+    // A failure of the source numbered item (0: of none), told perhaps after later ones
+    // began: a moved file is found to have failed when its batch settles.
+    void failItem(int item, const QString& text)
     {
         m_ok = false;
-        if (m_inItem && !m_itemFailed) {
-            m_itemFailed = true;
+        if (item > 0 && !m_failedItemNumbers.contains(item)) {
+            m_failedItemNumbers.insert(item);
             ++m_failedItems;
         }
         m_observer.error(text);
@@ -101,9 +106,12 @@ private:
     void beginItem(const QString& source)
     {
         m_inItem = true;
-        m_itemFailed = false;
+        ++m_item;
         m_current = source;
     }
+    // Removes the sources of the moved files in m_moves once their copies are on the
+    // disk, and the moved folders that held them, in the order they were done.
+    void settleMoves();
     void failErrno(const QString& what, const QString& path) { failError(what, path, lastError()); }
     void failError(const QString& what, const QString& path, int error)
     {
@@ -146,8 +154,20 @@ private:
     bool m_ok = true;
     bool m_cancelled = false;
     bool m_inItem = false;
-    bool m_itemFailed = false;
+    int m_item = 0; // the number of the source under way, from 1
+    QSet<int> m_failedItemNumbers;
     int m_failedItems = 0;
+    // Moves whose sources wait for their copies to reach the disk, and the folders to
+    // remove once they went (source only).
+    struct Settling
+    {
+        quint64 ticket = 0; // 0: a moved folder
+        QString source;
+        QString target;
+        int item = 0;
+    };
+    MoveBatch m_moves;
+    std::vector<Settling> m_settling;
     QString m_current; // the source under way
     bool m_haveStandingAnswer = false;
     ReplaceChoice m_standingAnswer = ReplaceChoice::Skip;
@@ -280,7 +300,29 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
         break;
     }
     }
+    settleMoves();
     return {m_ok && !m_cancelled, m_cancelled, m_failedItems};
+}
+
+void Operation::settleMoves()
+{
+    if (m_settling.empty())
+        return;
+    std::unordered_map<quint64, CopyResult> results;
+    for (auto& [ticket, result] : m_moves.settle())
+        results.emplace(ticket, std::move(result));
+    for (const Settling& s : std::exchange(m_settling, {})) {
+        if (s.ticket != 0) {
+            const CopyResult& result = results[s.ticket];
+            if (!result.ok())
+                failItem(s.item, u"\"" % s.source % u"\" \u2192 \"" % s.target % u"\": " %
+                                     copyStatusText(result.status, result.error));
+        } else if (!removeDirectory(s.source) && lastError() != ENOTEMPTY &&
+                   lastError() != EEXIST) {
+            failItem(s.item, u"Der Ordner konnte nicht entfernt werden: \"" % s.source % u"\": " %
+                                 errorText(lastError()));
+        }
+    }
 }
 
 void Operation::transfer(const QString& source, const QString& target, bool move,
@@ -362,8 +404,10 @@ void Operation::copyFileTo(const QString& source, const QString& target, bool mo
         m_done = before + done;
         return tick(target);
     };
+    options.batch = &m_moves;
     // A move renames within one file system; otherwise the source goes only once its
-    // copy is complete under its final name and the source did not change meanwhile.
+    // copy is complete under its final name and on the disk, and the source did not
+    // change meanwhile.
     const CopyResult result = !dir.valid() ? CopyResult{CopyStatus::TargetUnwritable, dir.error()}
                               : move       ? moveInto(encodeName(source), dir, name, options)
                                            : copyInto(encodeName(source), dir, name, options);
@@ -375,6 +419,11 @@ void Operation::copyFileTo(const QString& source, const QString& target, bool mo
         fail(u"\"" % source % u"\" \u2192 \"" % target % u"\": " %
              copyStatusText(result.status, result.error));
         return;
+    }
+    if (result.ticket != 0) {
+        m_settling.push_back({result.ticket, source, target, m_item});
+        if (m_moves.full())
+            settleMoves();
     }
     // Also after files too small to report progress while copied: the dialog follows,
     // and Escape is heard, between any two files.
@@ -422,6 +471,8 @@ void Operation::copyLink(const QString& source, const QString& target, bool move
     }
     if (::symlinkat(dest.constData(), dir.fd(), name.constData()) != 0)
         failError(QStringLiteral("Fehler beim Anlegen von"), target, errno);
+    else if (const int error = move ? dir.sync() : 0) // the new link is on the disk first
+        failError(QStringLiteral("Fehler beim Anlegen von"), target, error);
     else if (move && !removeFile(source))
         failErrno(QStringLiteral("Die Quelle konnte nicht entfernt werden:"), source);
 }
@@ -480,11 +531,11 @@ void Operation::copyFolder(const QString& source, const QString& target, bool mo
     FileInfo now;
     if (lstatPath(source, now))
         ::chmod(("/proc/self/fd/" + QByteArray::number(folder.fd())).constData(), now.mode & 07777);
-    // A moved folder goes only once everything in it has gone; what was skipped
-    // or failed keeps it (and has been reported already).
-    if (move && !stopped() && !removeDirectory(source) && lastError() != ENOTEMPTY &&
-        lastError() != EEXIST)
-        failErrno(QStringLiteral("Der Ordner konnte nicht entfernt werden:"), source);
+    // A moved folder goes only once everything in it has gone (the files that wait for
+    // their copies to reach the disk first); what was skipped or failed keeps it (and
+    // has been reported already).
+    if (move && !stopped())
+        m_settling.push_back({0, source, {}, m_item});
 }
 
 void Operation::remove(const QString& path)

@@ -27,6 +27,8 @@ struct Hooks : TransferHooks
     bool aborted() override
     {
         checkThread();
+        if (onPass)
+            onPass(++passes);
         return abortFlag;
     }
     bool fileProgress(qint64 done, qint64 total) override
@@ -70,6 +72,8 @@ struct Hooks : TransferHooks
     QList<int> left;
     std::function<void(int)> onAfterFile;
     std::function<bool(qint64, qint64)> onProgress;
+    int passes = 0;
+    std::function<void(int)> onPass;
     bool withoutTrash = false;
     QStringList asked;
     bool offThread = false;
@@ -389,6 +393,91 @@ TEST_P(Transfer, MoveAcrossFileSystems)
     EXPECT_FALSE(fixture::exists(src + "f.txt"));
     EXPECT_FALSE(fixture::exists(src + "link.txt"));
     EXPECT_EQ(fixture::readFile(tmp / "real.txt"), "real");
+}
+
+// Across file systems a source stays until its copy is on the disk, and goes only when
+// it is still the file that was copied: one written to after its copy was placed stays
+// with its line, and the copy is taken back. A failed line keeps its source as ever, and
+// the lines are reported in the order of the list.
+TEST_P(Transfer, MoveRemovesOnlySourcesThatStayedAsCopied)
+{
+    Tmpfs fs(tmp / "mnt", "4m");
+    REQUIRE_TMPFS(fs);
+    const QByteArray from = tmp / "mnt/";
+    QStringList lines;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        fixture::writeFile(from + name, QByteArray(name) + " data");
+        lines.append(q(from + name));
+    }
+    fixture::makeDir(dst + "b.txt"); // a folder in b's way
+    CollectionList list;
+    list.appendBatch(lines);
+    TransferOptions options;
+    options.copy = false;
+    Hooks hooks;
+    hooks.onPass = [&](int pass) {
+        if (pass == 3) { // a is copied and placed, its source still there
+            EXPECT_TRUE(fixture::exists(dst + "a.txt"));
+            fixture::writeFile(from + "a.txt", "a written meanwhile");
+        }
+    };
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.transferred, 2);
+    EXPECT_EQ(
+        hooks.failed,
+        QStringList({lines[0] + QStringLiteral(": Quelle hat sich beim Kopieren geändert"),
+                     lines[1] + QStringLiteral(": Am Ziel steht ein Ordner gleichen Namens")}));
+    EXPECT_EQ(list.lines(), lines.mid(0, 2));
+    EXPECT_EQ(fixture::readFile(from + "a.txt"), "a written meanwhile");
+    EXPECT_FALSE(fixture::exists(dst + "a.txt"));
+    EXPECT_EQ(fixture::readFile(from + "b.txt"), "b.txt data");
+    for (const char* name : {"c.txt", "d.txt"}) {
+        EXPECT_FALSE(fixture::exists(from + name)) << name;
+        EXPECT_EQ(fixture::readFile(dst + name), QByteArray(name) + " data");
+    }
+}
+
+// Many files: the sources of one batch are removed while the next is copied, and the
+// lines still come back in the order of the list; a source written to while its batch
+// syncs stays.
+TEST_P(Transfer, MoveOfManyFilesReportsInListOrder)
+{
+    Tmpfs fs(tmp / "mnt", "32m");
+    REQUIRE_TMPFS(fs);
+    const QByteArray from = tmp / "mnt/";
+    QStringList lines;
+    const int files = 2500;
+    for (int n = 0; n < files; ++n) {
+        const QByteArray name = "f" + QByteArray::number(n);
+        fixture::writeFile(from + name, name);
+        lines.append(q(from + name));
+    }
+    fixture::makeDir(dst + "f2400"); // a folder in the way of a line of the last batch
+    CollectionList list;
+    list.appendBatch(lines);
+    TransferOptions options;
+    options.copy = false;
+    Hooks hooks;
+    QList<int> reported;
+    hooks.onPass = [&](int pass) {
+        if (pass == files - 10) // the first lines' batch is through or syncing by now
+            fixture::writeFile(from + "f1999", "written meanwhile");
+    };
+    hooks.onAfterFile = [&](int) { reported.append(list.count()); };
+    const TransferResult r = run(list, dst, options, hooks);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(r.transferred, files - 2);
+    EXPECT_EQ(list.lines(), QStringList({lines[1999], lines[2400]}));
+    EXPECT_EQ(hooks.failed,
+              QStringList({lines[1999] + QStringLiteral(": Quelle hat sich beim Kopieren geändert"),
+                           lines[2400] + QStringLiteral(": Am Ziel steht ein Ordner gleichen Namens")}));
+    EXPECT_EQ(fixture::readFile(from + "f1999"), "written meanwhile");
+    EXPECT_FALSE(fixture::exists(dst + "f1999"));
+    EXPECT_EQ(fixture::readFile(dst + "f2499"), "f2499");
+    EXPECT_FALSE(fixture::exists(from + "f2499"));
+    // Every line reported once, the list shrinking by one for each that went.
+    ASSERT_EQ(reported.size(), files);
+    EXPECT_EQ(reported.last(), 2);
 }
 
 // A full disk in the middle of a file: no partial file at the target, the source is
