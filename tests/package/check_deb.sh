@@ -32,11 +32,12 @@ for expected in \
     "-rw-r--r-- ./usr/share/man/man1/tobrin.1.gz" \
     "-rw-r--r-- ./usr/share/doc/tobrin/tobrin.html" \
     "-rw-r--r-- ./usr/share/doc/tobrin/copyright" \
-    "-rw-r--r-- ./usr/share/doc/tobrin/changelog.gz"; do
+    "-rw-r--r-- ./usr/share/doc/tobrin/changelog.gz" \
+    "-rw-r--r-- ./usr/share/doc/tobrin/img/hauptfenster.png"; do
     grep -qxF -- "$expected" <<<"$contents" || { echo "missing: $expected"; fail=1; }
 done
 # Nothing else but directories: no build products, no tests.
-extra=$(grep -v '^d' <<<"$contents" | grep -vE ' \./usr/(bin/tobrin|lib/tobrin/tobrin-(cli|window)\.so|share/(applications/tobrin\.desktop|icons/hicolor/scalable/apps/tobrin\.svg|man/man1/tobrin\.1\.gz|doc/tobrin/(tobrin\.html|copyright|changelog\.gz)))$' || true)
+extra=$(grep -v '^d' <<<"$contents" | grep -vE ' \./usr/(bin/tobrin|lib/tobrin/tobrin-(cli|window)\.so|share/(applications/tobrin\.desktop|icons/hicolor/scalable/apps/tobrin\.svg|man/man1/tobrin\.1\.gz|doc/tobrin/(tobrin\.html|copyright|changelog\.gz|img/[a-z-]+\.png)))$' || true)
 [ -z "$extra" ] || { echo "unexpected files:"; echo "$extra"; fail=1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
