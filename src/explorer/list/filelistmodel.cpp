@@ -129,8 +129,7 @@ const WholeNamePatterns& wholeNamePatterns()
 // Sorts with a second thread taking one half where a second core is there and the list
 // is long enough to repay starting it; the halves are merged. The comparison must be
 // safe to call from two threads at once (it only reads).
-template<typename Less>
-void sortOnTwoCores(std::vector<int>& order, const Less& less)
+template <typename Less> void sortOnTwoCores(std::vector<int>& order, const Less& less)
 {
     constexpr std::size_t WorthASecondThread = 20000;
     if (order.size() < WorthASecondThread || std::thread::hardware_concurrency() < 2) {
@@ -266,6 +265,7 @@ void FileListModel::Clear()
     m_entries.clear();
     m_entries.shrink_to_fit();
     m_volumePaths.clear();
+    m_sortColumn = -1;
     endResetModel();
 }
 
@@ -274,6 +274,7 @@ void FileListModel::Append(std::vector<FileListRecord>&& batch)
     if (batch.empty())
         return;
     const int first = EntryCount();
+    m_sortColumn = -1;
     beginInsertRows(QModelIndex(), first, first + int(batch.size()) - 1);
     if (m_entries.empty())
         m_entries = std::move(batch);
@@ -500,7 +501,11 @@ QString FileListModel::sizeText(const FileListRecord& entry) const
 void FileListModel::Sort(int column, bool descending)
 {
     const std::size_t n = m_entries.size();
-    if (n < 2 || column < 0 || column >= ColumnCount)
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_sortColumn = column;
+    m_sortDescending = descending;
+    if (n < 2)
         return;
 
     // Keys first, so that the sort itself compares nothing but prepared values.
@@ -604,6 +609,140 @@ void FileListModel::Sort(int column, bool descending)
         to.append(this->index(newRow[std::size_t(index.row())], index.column()));
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+namespace {
+
+constexpr quint32 AttributeLetterBits =
+    platform::AttrArchive | platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
+
+template <typename T> int threeWay(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+const QCollator& caseInsensitiveCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+int FileListModel::compareAscending(FileListRecord& a, FileListRecord& b) const
+{
+    const bool folderA = a.Kind == FileListRecord::Folder;
+    const bool folderB = b.Kind == FileListRecord::Folder;
+    if (folderA != folderB)
+        return folderA ? -1 : 1;
+    switch (m_sortColumn) {
+    case 0:
+        return caseInsensitiveCollator().compare(a.Name, b.Name);
+    case 1:
+        return threeWay(a.Size, b.Size);
+    case 2: {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        return collator.compare(m_typeNames.at(typeIndex(a)).toLower(),
+                                m_typeNames.at(typeIndex(b)).toLower());
+    }
+    case 3:
+        return threeWay(a.MTimeNs, b.MTimeNs);
+    default:
+        return caseInsensitiveCollator().compare(
+            AttributeLetters(a.Attributes & AttributeLetterBits),
+            AttributeLetters(b.Attributes & AttributeLetterBits));
+    }
+}
+
+bool FileListModel::sortsBefore(FileListRecord& a, FileListRecord& b) const
+{
+    if (!m_sortDescending)
+        return compareAscending(a, b) < 0;
+    const bool parentA = a.Kind != FileListRecord::Volume && a.isParent();
+    const bool parentB = b.Kind != FileListRecord::Volume && b.isParent();
+    if (parentA || parentB)
+        return parentA && !parentB;
+    return compareAscending(a, b) > 0;
+}
+
+int FileListModel::sortedPlace(FileListRecord& entry, int skip) const
+{
+    const int count = EntryCount() - (skip >= 0 ? 1 : 0);
+    if (m_sortColumn < 0)
+        return count;
+    auto at = [&](int i) -> FileListRecord& {
+        return m_entries[std::size_t(skip >= 0 && i >= skip ? i + 1 : i)];
+    };
+    // The first row the entry sorts before: after any equal ones.
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (sortsBefore(entry, at(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+QList<int> FileListModel::RowsNamed(const QString& name) const
+{
+    QList<int> rows;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].Name.size() == name.size() && m_entries[i].Name == name)
+            rows.append(int(i));
+    return rows;
+}
+
+int FileListModel::InsertEntry(FileListRecord entry)
+{
+    const int row = sortedPlace(entry, -1);
+    beginInsertRows(QModelIndex(), row, row);
+    m_entries.insert(m_entries.begin() + row, std::move(entry));
+    endInsertRows();
+    return row;
+}
+
+void FileListModel::RemoveEntry(int row)
+{
+    if (row < 0 || row >= EntryCount())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_entries.erase(m_entries.begin() + row);
+    endRemoveRows();
+}
+
+int FileListModel::ReplaceEntry(int row, FileListRecord entry)
+{
+    if (row < 0 || row >= EntryCount())
+        return -1;
+    FileListRecord& old = m_entries[std::size_t(row)];
+    if (entry.Name == old.Name && entry.Kind == old.Kind)
+        entry.TypeIndex = old.TypeIndex;
+    entry.InfoLoaded = false;
+    old = std::move(entry);
+    const int place = sortedPlace(old, row);
+    // The rows before which it goes, counted with itself still in place.
+    const int before = place <= row ? place : place + 1;
+    if (before != row && before != row + 1 &&
+        beginMoveRows(QModelIndex(), row, row, QModelIndex(), before)) {
+        if (place < row)
+            std::rotate(m_entries.begin() + place, m_entries.begin() + row,
+                        m_entries.begin() + row + 1);
+        else
+            std::rotate(m_entries.begin() + row, m_entries.begin() + row + 1,
+                        m_entries.begin() + place + 1);
+        endMoveRows();
+        row = place;
+    }
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    return row;
 }
 
 void FileListModel::SetColumns(ColumnSet columns)

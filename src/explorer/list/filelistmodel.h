@@ -127,6 +127,25 @@ public:
     }
     bool IsFolder(int row) const { return Record(row).Kind == FileListRecord::Folder; }
     bool IsVolume(int row) const { return Record(row).Kind == FileListRecord::Volume; }
+    // --- Changes in place ---------------------------------------------------------
+    // Rows are inserted, moved and removed one by one, so that the view keeps its
+    // selection, current row, open editor and scroll position through them.
+    // The rows that hold entries named name (a name that several masks take has a row
+    // per mask), in row order. O(n) text comparisons.
+    QList<int> RowsNamed(const QString& name) const;
+    // Puts entry at its place in the current sort order (at the end while the rows are
+    // not sorted) and returns its row. O(log n) comparisons and one move of the rows
+    // after it.
+    int InsertEntry(FileListRecord entry);
+    void RemoveEntry(int row);
+    // Replaces entry row with entry (the same file changed, or renamed) and moves it
+    // to its place in the sort order; returns its new row. Icon and type are looked up
+    // again when the row is next shown.
+    int ReplaceEntry(int row, FileListRecord entry);
+    // The column and direction of the last Sort; -1 while the rows are in the order
+    // they were appended.
+    int SortedColumn() const { return m_sortColumn; }
+
     // Makes the Modified text of a modification time (nanoseconds since the epoch).
     void SetDateFormatter(std::function<QString(qint64)> formatter);
     // Entry row with its icon and type name loaded. O(1); the first call for a row
@@ -179,6 +198,12 @@ private:
     QString sizeText(const FileListRecord& entry) const;
     TFileInfo snapshot(const FileListRecord& entry) const;
     void refreshAll();
+    // The comparisons of Sort for one pair: ascending, and in the current direction.
+    int compareAscending(FileListRecord& a, FileListRecord& b) const;
+    bool sortsBefore(FileListRecord& a, FileListRecord& b) const;
+    // The row before which entry goes among the rows but skip (-1: none skipped),
+    // counted without skip.
+    int sortedPlace(FileListRecord& entry, int skip) const;
 
     mutable std::vector<FileListRecord> m_entries;
     QString m_directory;
@@ -191,6 +216,8 @@ private:
     TFileSize m_fileSize = fsKB;
     const TListItemColors* m_itemColors = nullptr;
     std::function<QString(qint64)> m_dateFormatter;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
     // The distinct type names (kept while entries point into them), and the lookups
     // that find them again: by ending, for folders, for names without an ending that
     // no whole-name pattern can match.

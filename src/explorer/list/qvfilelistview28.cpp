@@ -1,6 +1,7 @@
 #include "explorer/list/qvfilelistview28.h"
 
 #include "core/mask.h"
+#include "explorer/list/filelistfilter.h"
 #include "explorer/shell/iconlist.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
@@ -99,6 +100,7 @@ TQvFilelistView28::TQvFilelistView28(QWidget* parent) : QTreeView(parent)
 {
     m_model = new FileListModel(this);
     setModel(m_model);
+    setUpWatcher();
 
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -448,12 +450,15 @@ void TQvFilelistView28::UpdateFileList()
         WaitCursor wait;
         if (isMyComputer(m_directory)) {
             CreateDriveColumns();
+            watchListedDirectory();
             ListDrives();
         } else {
             if (!m_fileColumnsShown)
                 CreateFileColumns();
             m_listedDirectory = AddBackslash(m_directory);
             m_model->SetDirectory(m_listedDirectory);
+            // Watched before it is read: nothing made meanwhile is missed.
+            watchListedDirectory();
             listFiles();
             m_dateTexts.clear();
         }
@@ -462,27 +467,35 @@ void TQvFilelistView28::UpdateFileList()
             m_sortDescending = !keptDescending; // the click turns it round again
             if (m_model->EntryCount() > 0)
                 SortColumnClick(keptColumn);
-            QItemSelection selection;
-            for (int row = 0; row < m_model->EntryCount(); ++row) {
-                const QString& name = m_model->Name(row);
-                if (marked.contains(name))
-                    selection.select(m_model->index(row, 0), m_model->index(row, 0));
-                if (!current.isEmpty() && name == current)
-                    selectionModel()->setCurrentIndex(m_model->index(row, 0),
-                                                      QItemSelectionModel::NoUpdate);
-            }
-            if (!selection.isEmpty())
-                selectionModel()->select(selection,
-                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            restoreMarks(marked, current);
         } else {
             m_sortDescending = true;
             if (m_model->EntryCount() > 0 && m_model->columnCount() > 0)
                 SortColumnClick(0);
         }
+        // Rows that come later take their place in this order too.
+        if (m_sortEnabled && m_model->SortedColumn() < 0)
+            m_model->Sort(m_sortColumn, m_sortDescending);
     }
     if (m_model->EntryCount() > 0 && !selectionModel()->hasSelection())
         selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
     Q_EMIT Rebuilt();
+}
+
+void TQvFilelistView28::restoreMarks(const QSet<QString>& marked, const QString& current)
+{
+    QItemSelection selection;
+    for (int row = 0; row < m_model->EntryCount(); ++row) {
+        const QString& name = m_model->Name(row);
+        if (marked.contains(name))
+            selection.select(m_model->index(row, 0), m_model->index(row, 0));
+        if (!current.isEmpty() && name == current)
+            selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                                              QItemSelectionModel::NoUpdate);
+    }
+    if (!selection.isEmpty())
+        selectionModel()->select(selection,
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 QString TQvFilelistView28::NextMask(QString& masks)
@@ -492,17 +505,7 @@ QString TQvFilelistView28::NextMask(QString& masks)
 
 quint32 TQvFilelistView28::AdmissionMask(TFileType type)
 {
-    static constexpr struct
-    {
-        TFileAttr member;
-        quint32 bit;
-    } bits[] = {{ftReadOnly, 0x01},  {ftHidden, 0x02},  {ftSystem, 0x04}, {ftVolumeID, 0x10},
-                {ftDirectory, 0x20}, {ftArchive, 0x80}, {ftNormal, 0x800}};
-    quint32 mask = 0;
-    for (const auto& b : bits)
-        if (type.testFlag(b.member))
-            mask |= b.bit;
-    return mask;
+    return FileListFilter::AdmissionMask(type);
 }
 
 QString TQvFilelistView28::AttributeLetters(quint32 attributes)
@@ -513,47 +516,15 @@ QString TQvFilelistView28::AttributeLetters(quint32 attributes)
 void TQvFilelistView28::listFiles()
 {
     m_sortEnabled = true;
-    // One directory read; each entry goes through the passes as it comes: a folder
-    // pass, then one pass per mask (ftVolumeID makes these folder passes too). The rows keep that
-    // order (folders, then the matches of each mask in turn), an entry that several masks match
-    // once per mask.
-    struct Pass
-    {
-        ::Mask matcher;
-        quint32 admission;
-        bool folders;
-        std::vector<FileListRecord> records;
-    };
-    std::vector<Pass> passes;
-    const quint32 admission = AdmissionMask(m_fileType);
-    if (m_showFolders)
-        passes.push_back(
-            {::Mask(QStringLiteral("*.*")), admission | platform::AttrDirectory, true, {}});
-    QString masks = m_mask.trimmed();
-    if (masks.isEmpty())
-        masks = QStringLiteral("*.*");
-    while (!masks.isEmpty())
-        passes.push_back(
-            {::Mask(NextMask(masks)), admission, bool(admission & platform::AttrDirectory), {}});
-
-    auto take = [&](platform::FileInfo& info) {
-        const quint32 a = info.attributes;
-        for (Pass& pass : passes) {
-            if (bool(a & platform::AttrDirectory) != pass.folders)
-                continue;
-            if ((a & ~pass.admission) &
-                (platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem))
-                continue;
-            if (!pass.matcher.matches(info.name))
-                continue;
-            FileListRecord r;
-            r.Name = info.name; // shared, not copied
-            r.Kind = info.isDir() ? FileListRecord::Folder : FileListRecord::File;
-            r.Attributes = a;
-            r.Size = info.size;
-            r.MTimeNs = info.mtimeNs; // its texts are made when the row is first shown
-            pass.records.push_back(std::move(r));
-        }
+    // One directory read; each entry goes through the passes as it comes. The rows keep
+    // the passes' order (folders, then the matches of each mask in turn), an entry that
+    // several masks match once per mask.
+    const FileListFilter filter(m_mask, m_fileType, m_showFolders);
+    std::vector<std::vector<FileListRecord>> passes(std::size_t(filter.PassCount()));
+    auto take = [&](const platform::FileInfo& info) {
+        for (int pass = 0; pass < filter.PassCount(); ++pass)
+            if (filter.Takes(pass, info))
+                passes[std::size_t(pass)].push_back(FileListFilter::RecordOf(info));
     };
 
     // The parent item leads the listing, where a directory read on other systems
@@ -573,21 +544,25 @@ void TQvFilelistView28::listFiles()
     });
     if (!read) // a directory that cannot be read lists nothing, not even its parent item
         return;
+    appendPasses(passes);
+}
 
+void TQvFilelistView28::appendPasses(std::vector<std::vector<FileListRecord>>& passes)
+{
     std::size_t total = 0;
-    for (const Pass& pass : passes)
-        total += pass.records.size();
-    for (Pass& pass : passes) {
-        if (pass.records.size() == total) {
-            m_model->Append(std::move(pass.records));
+    for (const auto& pass : passes)
+        total += pass.size();
+    for (auto& pass : passes) {
+        if (pass.size() == total) {
+            m_model->Append(std::move(pass));
             return;
         }
     }
     std::vector<FileListRecord> all;
     all.reserve(total);
-    for (Pass& pass : passes) {
-        std::move(pass.records.begin(), pass.records.end(), std::back_inserter(all));
-        std::vector<FileListRecord>().swap(pass.records);
+    for (auto& pass : passes) {
+        std::move(pass.begin(), pass.end(), std::back_inserter(all));
+        std::vector<FileListRecord>().swap(pass);
     }
     m_model->Append(std::move(all));
 }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPoint>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 #include <vector>
@@ -19,7 +20,9 @@
 namespace platform {
 struct FileInfo;
 enum class DriveType;
+class DirWatcher;
 } // namespace platform
+class FileListFilter;
 class TQvDirTree21;
 class QMimeData;
 class TQvFilelistView28PopUp;
@@ -147,6 +150,14 @@ public:
     // The drive type texts of the list language that applied last.
     static QString DriveTypeName(platform::DriveType type);
     QString DriveTypeName(const QString& root) const;
+
+    // --- Changes on disk (list/watching.cpp) -------------------------------------
+    // Whether changes in the listed folder made by other programs reach the rows
+    // (on by default, as the process's watchers are). They are applied row by row;
+    // the folder listed anew only when it goes away itself or events were lost.
+    void SetWatchChanges(bool watch);
+    // How long change notifications are gathered before they are applied.
+    void SetNotifyDelay(int milliseconds);
 
     void CreateFileColumns();
     void CreateDriveColumns();
@@ -285,6 +296,8 @@ Q_SIGNALS:
     void OnItemChange(QObject* sender, const QString& selectedItem);
     // After every rebuild of the listing.
     void Rebuilt();
+    // After changes on disk were applied to the rows in place.
+    void DiskChangesApplied();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -315,10 +328,23 @@ private:
     // each mask that pass the admission bits (see AdmissionMask). O(n) for n entries
     // and a few masks; the entries are taken as they are read.
     void listFiles();
+    // Appends the rows of the passes, in pass order, to the model.
+    void appendPasses(std::vector<std::vector<FileListRecord>>& passes);
     QString dateText(qint64 mtimeNs);
+    // Marks the rows named in marked and makes the row named current the current one.
+    void restoreMarks(const QSet<QString>& marked, const QString& current);
+    void setUpWatcher();
+    // Watches the folder just listed, and only it.
+    void watchListedDirectory();
+    void applyDiskChanges();
+    // The rows of from show to now (a rename on disk), marks and all.
+    void renameRows(const FileListFilter& filter, const QString& from, const QString& to);
+    // Inserts, updates or removes the rows of name as the disk and the filter have it.
+    void updateRows(const FileListFilter& filter, const QString& name);
     void patternsChanged();
 
     FileListModel* m_model = nullptr;
+    platform::DirWatcher* m_watcher = nullptr;
     QString m_directory = MyComputer;
     QString m_mask = QStringLiteral("*.*");
     TFileType m_fileType = DefaultFileType;

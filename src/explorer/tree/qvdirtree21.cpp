@@ -222,36 +222,37 @@ quint32 TQvDirTree21::attributeMask() const
 void TQvDirTree21::AddSubFolders(const QString& path, QTreeWidgetItem* node)
 {
     const QString dir = AddBackslash(path);
+    std::vector<FolderChild> children;
+    if (!readFolderChildren(dir, children))
+        return;
+    std::sort(children.begin(), children.end(),
+              [](const FolderChild& a, const FolderChild& b) { return a.key.compare(b.key) < 0; });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(children.size()));
+    for (const FolderChild& c : children)
+        items.append(makeFolderNode(dir, c));
+    node->addChildren(items);
+}
+
+bool TQvDirTree21::readFolderChildren(const QString& dir, std::vector<FolderChild>& children)
+{
     // Only folders are read with their details: the files beside them cost nothing
     // beyond the directory read.
     std::vector<platform::FileInfo> entries;
     if (!platform::listFolders(dir,
                                [&](platform::FileInfo& e) { entries.push_back(std::move(e)); }))
-        return;
+        return false;
     m_watcher->watch(dir);
     m_listed.insert(platform::withoutTrailingSlash(dir));
 
     // Network volumes are not probed: every folder there offers to expand.
-    const platform::Volume volume = platform::volumeForPath(dir);
-    const bool network = volume.type == platform::DriveType::Network;
+    const bool network = platform::volumeForPath(dir).type == platform::DriveType::Network;
     platform::FileInfo self;
     platform::statPath(dir, self);
-    const quint32 mask = attributeMask();
-
-    struct Child
-    {
-        QString name;
-        QCollatorSortKey key;
-        bool subfolders;
-        bool mountPoint;
-    };
-    std::vector<Child> children;
     QCollator collator; // the user's locale, letter case significant
     collator.setCaseSensitivity(Qt::CaseSensitive);
     for (const platform::FileInfo& e : entries) {
-        const quint32 bits = e.attributes & (platform::AttrReadOnly | platform::AttrHidden |
-                                             platform::AttrSystem | platform::AttrDirectory);
-        if (!(bits & platform::AttrDirectory) || (bits & ~mask))
+        if (!showsFolder(e))
             continue;
         const QString childPath = dir + e.name;
         bool subfolders = true;
@@ -264,25 +265,28 @@ void TQvDirTree21::AddSubFolders(const QString& path, QTreeWidgetItem* node)
         }
         children.push_back({e.name, collator.sortKey(e.name), subfolders, e.device != self.device});
     }
-    std::sort(children.begin(), children.end(),
-              [](const Child& a, const Child& b) { return a.key.compare(b.key) < 0; });
+    return true;
+}
 
-    const QIcon folder = nodeIcon(FolderIconIndex(false), FolderIconIndex(true));
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(children.size()));
-    for (const Child& c : children) {
-        auto* item = new QTreeWidgetItem(QStringList{c.name});
-        if (c.mountPoint) {
-            const QString childPath = dir + c.name;
-            item->setIcon(0, nodeIcon(SmallIconIndex(childPath), SmallOpenIconIndex(childPath)));
-        } else {
-            item->setIcon(0, folder);
-        }
-        item->setChildIndicatorPolicy(c.subfolders ? QTreeWidgetItem::ShowIndicator
-                                                   : QTreeWidgetItem::DontShowIndicator);
-        items.append(item);
+bool TQvDirTree21::showsFolder(const platform::FileInfo& e) const
+{
+    const quint32 bits = e.attributes & (platform::AttrReadOnly | platform::AttrHidden |
+                                         platform::AttrSystem | platform::AttrDirectory);
+    return (bits & platform::AttrDirectory) && !(bits & ~attributeMask());
+}
+
+QTreeWidgetItem* TQvDirTree21::makeFolderNode(const QString& dir, const FolderChild& child) const
+{
+    auto* item = new QTreeWidgetItem(QStringList{child.name});
+    if (child.mountPoint) {
+        const QString childPath = dir + child.name;
+        item->setIcon(0, nodeIcon(SmallIconIndex(childPath), SmallOpenIconIndex(childPath)));
+    } else {
+        item->setIcon(0, nodeIcon(FolderIconIndex(false), FolderIconIndex(true)));
     }
-    node->addChildren(items);
+    item->setChildIndicatorPolicy(child.subfolders ? QTreeWidgetItem::ShowIndicator
+                                                   : QTreeWidgetItem::DontShowIndicator);
+    return item;
 }
 
 bool TQvDirTree21::HasSubFolders(const QString& path) const
@@ -573,48 +577,6 @@ void TQvDirTree21::OpenPath(const QString& path)
     if (m_selectedPath != target)
         m_selectedPath = target;
     Q_EMIT OnDirChange(this, m_selectedPath);
-}
-
-bool TQvDirTree21::ChangesShow(const platform::DirWatcher::Changes& changes) const
-{
-    if (changes.everything)
-        return true;
-    const QString selected = platform::withoutTrailingSlash(m_selectedPath);
-    for (const QString& dir : changes.dirs) {
-        if (dir == selected || m_listed.contains(dir))
-            return true;
-        const auto probe = m_probed.constFind(dir);
-        if (probe == m_probed.constEnd() || probe.value() != HasSubFolders(dir))
-            return true;
-    }
-    return false;
-}
-
-void TQvDirTree21::ShellNotify()
-{
-    // A rebuild would take the name being typed away (a new folder's name is edited
-    // while its creation is reported): the changes wait for the end of the edit.
-    if (state() == QAbstractItemView::EditingState) {
-        m_notifyDeferred = true;
-        return;
-    }
-    m_notifyDeferred = false;
-    if (!ChangesShow(m_watcher->takeChanges()))
-        return;
-    const QString copy = m_selectedPath;
-    {
-        const UpdatesBracket bracket(this);
-        ReloadTree();
-        if (QTreeWidgetItem* root = RootNode(); root && !root->isExpanded())
-            root->setExpanded(true);
-        if (!copy.isEmpty())
-            OpenPath(copy);
-    }
-    if (m_fileList) {
-        m_fileList->SetDirectory(copy);
-        m_fileList->UpdateFileList();
-    }
-    Q_EMIT Rebuilt();
 }
 
 // ---- the context menu --------------------------------------------------------------

@@ -5,11 +5,16 @@
 #include "explorer/shell/shelloperations.h"
 #include "platform/dirwatcher.h"
 
+#include <QCollatorSortKey>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTreeWidget>
+#include <vector>
 
+namespace platform {
+struct FileInfo;
+}
 class TQvFilelistView28;
 class TQvDirTree21PopUp;
 class TFolderContents;
@@ -18,9 +23,10 @@ class TNetPathDlg;
 // The directory tree of an explorer pane: a root node for the computer, one node
 // per volume below it, and below each volume its folders, read from the disk only
 // when a node is first expanded. It keeps the selected location in SelectedPath
-// and shows it in the coupled file list. It rebuilds itself when folders are
-// created, deleted or renamed in any directory it has read, or when volumes come
-// and go.
+// and shows it in the coupled file list. Folders created, deleted or renamed in
+// any directory it has read change single nodes, so that expanded branches, the
+// selection and the scroll position stay; it rebuilds itself only when volumes come
+// and go, events were lost, or the selected folder itself goes away.
 //
 // Paths: a volume node's path is its mount point with a trailing "/", a folder
 // node's path has none; the root stands for "My Computer".
@@ -151,7 +157,8 @@ Q_SIGNALS:
     void OnFileChange(QObject* sender, const QString& selectedFile);
     // Drops that reach no folder node (the expand button, the indentation).
     void OnDragDrop(QObject* source, const QPoint& pos);
-    // After a rebuild caused by a change on disk.
+    // After changes on disk were applied: node by node, or by a rebuild when the
+    // folder the list shows or the events themselves were lost.
     void Rebuilt();
 
 protected:
@@ -192,6 +199,42 @@ private:
     void appendNetworkShares(QList<QTreeWidgetItem*>& nodes);
     void RebuildPopupMenu();
     quint32 attributeMask() const;
+
+    // One folder inside a listed one, as its node is made.
+    struct FolderChild
+    {
+        QString name;
+        QCollatorSortKey key;
+        bool subfolders; // the probe's answer: the node offers to expand
+        bool mountPoint; // another file system: the node shows the volume's icon
+    };
+    // Reads the folders inside dir that the folder type admits, probes each for
+    // subfolders and watches dir and them. False when dir cannot be read. O(n) probes.
+    bool readFolderChildren(const QString& dir, std::vector<FolderChild>& children);
+    bool showsFolder(const platform::FileInfo& entry) const;
+    QTreeWidgetItem* makeFolderNode(const QString& dir, const FolderChild& child) const;
+
+    // --- Changes on disk, applied node by node (tree/diskchanges.cpp) -------------
+    // Whether changes can only be shown by building the tree anew: events were lost,
+    // or a watched folder went away without its parent reporting it, or the selected
+    // folder (the one the list shows) was deleted.
+    bool changesNeedRebuild(const platform::DirWatcher::Changes& changes) const;
+    void rebuildAfterChanges();
+    void applyFolderChanges(const platform::DirWatcher::Changes& changes);
+    // The node of a folder path (without a trailing "/"), nullptr when the nodes do not
+    // reach it. Nothing is read or expanded.
+    QTreeWidgetItem* findNode(const QString& path) const;
+    // Adds and removes the children of a listed folder's node as the disk has them.
+    void syncChildren(const QString& dir, QTreeWidgetItem* node);
+    // A folder of a listed one renamed on disk: its node keeps its place in the
+    // expanded tree, its branches and its selection, under the new name.
+    void renameChild(const QString& dir, const QString& from, const QString& to);
+    // Puts node among its siblings where its name sorts; expansion kept.
+    void placeSorted(QTreeWidgetItem* node);
+    // Deletes node and forgets every folder below it.
+    void removeNode(QTreeWidgetItem* node);
+    // A probed folder whose answer may have changed.
+    void updateProbe(const QString& dir);
 
     TFileType m_folderType = DefaultFileType;
     QPointer<TQvFilelistView28> m_fileList;
