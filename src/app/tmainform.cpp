@@ -349,7 +349,7 @@ void Tmainform::Hinzufuegenclick()
     // paths would be relative and be looked up in the process's current directory.
     if (isAbsolute(dir)) {
         for (int row : m_fileList->SelectedRows()) {
-            const QString path = dir + m_fileList->ItemCaption(row);
+            const QString path = m_fileList->ListModel()->Path(row);
             platform::FileInfo info;
             if (platform::statPath(path, info) && !info.isDir())
                 m_auswahlliste.append(path);

@@ -43,7 +43,7 @@ void TQvFilelistView28::CutCopy(TFileOpCode code)
     ClipOperation = opNone;
     m_clipList.clear();
     for (int row = 0; row < m_model->EntryCount(); ++row) {
-        if (m_model->IsParent(row) || m_model->Caption(row) == m_parentDirCaption) {
+        if (m_model->IsParent(row)) {
             // The parent item is never cut or copied; it loses its mark instead.
             selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);

@@ -216,8 +216,59 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return column == 0 ? Caption(row) : QVariant();
     default:
+        return roleData(row, role);
+    }
+}
+
+QVariant FileListModel::roleData(int row, int role) const
+{
+    const FileListRecord& e = m_entries[std::size_t(row)];
+    const bool volume = e.Kind == FileListRecord::Volume;
+    switch (role) {
+    case PathRole:
+        return Path(row);
+    case NameRole:
+        return e.Name;
+    case AttributesRole:
+        return e.Attributes;
+    case IsParentRole:
+        return IsParent(row);
+    case IsFolderRole:
+        return e.Kind == FileListRecord::Folder;
+    case IsVolumeRole:
+        return volume;
+    case SizeRole:
+        return e.Size;
+    case ModifiedRole:
+        return e.MTimeNs;
+    case VolumeTotalKbRole:
+        return volume ? m_volumes[e.VolumeIndex].TotalKb : qint64(0);
+    case VolumeFreeKbRole:
+        return volume ? m_volumes[e.VolumeIndex].FreeKb : qint64(0);
+    case TypeNameRole:
+        if (!volume)
+            loadInfo(m_entries[std::size_t(row)]);
+        return typeName(e);
+    default:
         return QVariant();
     }
+}
+
+QHash<int, QByteArray> FileListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert({{PathRole, "path"},
+                  {NameRole, "name"},
+                  {AttributesRole, "attributes"},
+                  {IsParentRole, "isParent"},
+                  {IsFolderRole, "isFolder"},
+                  {IsVolumeRole, "isVolume"},
+                  {SizeRole, "size"},
+                  {ModifiedRole, "modified"},
+                  {VolumeTotalKbRole, "volumeTotalKb"},
+                  {VolumeFreeKbRole, "volumeFreeKb"},
+                  {TypeNameRole, "typeName"}});
+    return names;
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
@@ -264,7 +315,7 @@ void FileListModel::Clear()
     beginResetModel();
     m_entries.clear();
     m_entries.shrink_to_fit();
-    m_volumePaths.clear();
+    m_volumes.clear();
     m_sortColumn = -1;
     endResetModel();
 }
@@ -292,10 +343,8 @@ void FileListModel::AppendVolumes(const std::vector<TFileInfo>& volumes)
         FileListRecord r;
         r.Kind = FileListRecord::Volume;
         r.Name = v.Name;
-        r.Size = v.Size;
-        r.MTimeNs = v.FreeSpace;
-        r.Attributes = quint32(m_volumePaths.size());
-        m_volumePaths.append(v.Path);
+        r.VolumeIndex = quint16(m_volumes.size());
+        m_volumes.push_back({v.Path, v.Size, v.FreeSpace});
         r.TypeIndex = typeSlot(v.TypeName);
         r.ImageIndex = v.ImageIndex;
         r.InfoLoaded = true;
@@ -308,8 +357,21 @@ QString FileListModel::Path(int row) const
 {
     const FileListRecord& e = Record(row);
     if (e.Kind == FileListRecord::Volume)
-        return m_volumePaths.value(qsizetype(e.Attributes));
+        return Volume(row).Path;
     return m_directory + e.Name;
+}
+
+FileListVolume FileListModel::Volume(int row) const
+{
+    const FileListRecord& e = Record(row);
+    if (e.Kind != FileListRecord::Volume || e.VolumeIndex >= m_volumes.size())
+        return FileListVolume();
+    return m_volumes[e.VolumeIndex];
+}
+
+qint64 FileListModel::SizeValue(int row) const
+{
+    return IsVolume(row) ? Volume(row).TotalKb : Record(row).Size;
 }
 
 TFileInfo FileListModel::snapshot(const FileListRecord& e) const
@@ -317,17 +379,19 @@ TFileInfo FileListModel::snapshot(const FileListRecord& e) const
     TFileInfo s;
     s.Name = e.Name;
     if (e.Kind == FileListRecord::Volume) {
-        s.Path = m_volumePaths.value(qsizetype(e.Attributes));
+        const FileListVolume& v = m_volumes[e.VolumeIndex];
+        s.Path = v.Path;
         s.Kind = KindDrive;
-        s.FreeSpace = e.MTimeNs;
+        s.Size = v.TotalKb;
+        s.FreeSpace = v.FreeKb;
     } else {
+        s.Size = e.Size;
         s.Path = m_directory + e.Name;
         s.Kind = e.Kind == FileListRecord::Folder ? KindDir : FileListModel::KindFile;
         s.Attributes = e.Attributes;
         s.AttrText = AttributeLetters(e.Attributes);
         s.MTimeNs = e.MTimeNs;
     }
-    s.Size = e.Size;
     s.InfoLoaded = e.InfoLoaded;
     s.ImageIndex = e.ImageIndex;
     if (e.TypeIndex >= 0)
@@ -457,9 +521,9 @@ QString FileListModel::SubItem(int row, int sub) const
         case 0:
             return typeName(e);
         case 1:
-            return MbText(e.Size);
+            return MbText(m_volumes[e.VolumeIndex].TotalKb);
         case 2:
-            return MbText(e.MTimeNs);
+            return MbText(m_volumes[e.VolumeIndex].FreeKb);
         case 3:
             return Blank;
         default:

@@ -36,7 +36,9 @@ struct TFileInfo
 // What a file list keeps of one entry: 56 bytes and the name's text. The path, the
 // kind's text, the attribute letters and the date texts are made from it when a row
 // is shown or an entry asked for; the type name is an index into a table of the
-// distinct names, so 100,000 ".txt" files share one text.
+// distinct names, so 100,000 ".txt" files share one text. A volume's own data (mount
+// point, sizes) lies in a table of the model that VolumeIndex points into; its size,
+// time and attributes here are 0.
 struct FileListRecord
 {
     enum Kinds : quint8
@@ -46,15 +48,24 @@ struct FileListRecord
         Volume
     };
     QString Name;
-    qint64 Size = 0;        // bytes; a volume's total size in KB
-    qint64 MTimeNs = 0;     // a volume's free space in KB
-    quint32 Attributes = 0; // platform::Attribute bits; a volume's index into its paths
+    qint64 Size = 0;        // bytes
+    qint64 MTimeNs = 0;     // modification time, nanoseconds since the epoch
+    quint32 Attributes = 0; // platform::Attribute bits
     qint32 TypeIndex = -1;  // into the model's type names; -1 until looked up
     qint32 ImageIndex = 0;  // into IconList; filled with InfoLoaded
     quint8 Kind = File;
     bool InfoLoaded = false; // icon and type name looked up (the row was shown)
+    quint16 VolumeIndex = 0; // volumes: into the model's volume table
 
     bool isParent() const { return Name.size() == 2 && Name == QLatin1String(".."); }
+};
+
+// A volume row's own data.
+struct FileListVolume
+{
+    QString Path; // the mount point with a trailing "/"
+    qint64 TotalKb = 0;
+    qint64 FreeKb = 0;
 };
 
 // Size column of the directory view: whole KB or plain bytes.
@@ -86,11 +97,29 @@ public:
     static inline const QString KindFile = QStringLiteral("file");
     static inline const QString KindDrive = QStringLiteral("drv");
 
+    // What a row answers besides its texts, by role: code asks these, never a column's
+    // text or a caption.
+    enum Role
+    {
+        PathRole = Qt::UserRole + 1, // QString: the entry's path; a volume's mount point + "/"
+        NameRole,                    // QString: the name on disk; a volume's label text
+        AttributesRole,              // uint: platform::Attribute bits; 0 for volumes
+        IsParentRole,                // bool: the ".." item
+        IsFolderRole,                // bool: a folder (the parent item too)
+        IsVolumeRole,                // bool: a volume of the drive view
+        SizeRole,                    // qint64: bytes; 0 for folders and volumes
+        ModifiedRole,                // qint64: nanoseconds since the epoch; 0 for volumes
+        VolumeTotalKbRole,           // qint64: a volume's size in KB; 0 for others
+        VolumeFreeKbRole,            // qint64: a volume's free space in KB; 0 for others
+        TypeNameRole,                // QString: the type's display name (looked up)
+    };
+
     explicit FileListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -127,6 +156,12 @@ public:
     }
     bool IsFolder(int row) const { return Record(row).Kind == FileListRecord::Folder; }
     bool IsVolume(int row) const { return Record(row).Kind == FileListRecord::Volume; }
+    quint32 Attributes(int row) const { return Record(row).Attributes; }
+    // A volume row's own data; an empty one for other rows.
+    FileListVolume Volume(int row) const;
+    // The size a row counts with in a sum of the selected rows: a file's bytes, a
+    // volume's total KB.
+    qint64 SizeValue(int row) const;
     // --- Changes in place ---------------------------------------------------------
     // Rows are inserted, moved and removed one by one, so that the view keeps its
     // selection, current row, open editor and scroll position through them.
@@ -197,6 +232,7 @@ private:
     const QString& typeName(const FileListRecord& entry) const;
     QString sizeText(const FileListRecord& entry) const;
     TFileInfo snapshot(const FileListRecord& entry) const;
+    QVariant roleData(int row, int role) const;
     void refreshAll();
     // The comparisons of Sort for one pair: ascending, and in the current direction.
     int compareAscending(FileListRecord& a, FileListRecord& b) const;
@@ -207,7 +243,7 @@ private:
 
     mutable std::vector<FileListRecord> m_entries;
     QString m_directory;
-    QStringList m_volumePaths; // of the drive view's rows, by their Attributes
+    std::vector<FileListVolume> m_volumes; // of the drive view's rows, by VolumeIndex
     ColumnSet m_columns = ColumnSet::Files;
     TLanguage m_language = lnEnglish;
     QString m_parentCaption;

@@ -34,11 +34,6 @@ const ViewerRow ViewerRows[] = {
     {23, {QStringLiteral("x-scheme-handler/http"), QStringLiteral("text/html")}},
 };
 
-bool isFolderKind(const QString& kind)
-{
-    return kind.compare(FileListModel::KindDir, Qt::CaseInsensitive) == 0;
-}
-
 void collapseWithChildren(QTreeWidgetItem* node)
 {
     for (int i = 0; i < node->childCount(); ++i)
@@ -92,23 +87,23 @@ void TQvFilelistView28::OpenItem()
     if (row < 0)
         return;
     const WaitCursor wait;
-    if (m_model->Caption(row) == m_parentDirCaption) {
+    if (m_model->IsParent(row)) {
         OneLevelUp();
         return;
     }
-    const TFileInfo entry = m_model->Entry(row);
-    if (entry.Kind == FileListModel::KindDir || entry.Kind == FileListModel::KindDrive) {
-        const QString path = AddBackslash(entry.Path);
-        if (entry.Kind == FileListModel::KindDrive &&
+    const QString entryPath = m_model->Path(row);
+    if (m_model->IsFolder(row) || m_model->IsVolume(row)) {
+        const QString path = AddBackslash(entryPath);
+        if (m_model->IsVolume(row) &&
             platform::volumeForPath(path).type == platform::DriveType::Removable &&
             !DriveReady(path, true))
             return;
         SetDirectory(path);
         if (m_dirTree)
             m_dirTree->OpenPath(path);
-    } else if (entry.Kind == FileListModel::KindFile) {
-        ShellExecuteFile(QStringLiteral("Open"), platform::fileName(entry.Path), QString(),
-                         platform::parentPath(entry.Path), 1);
+    } else {
+        ShellExecuteFile(QStringLiteral("Open"), platform::fileName(entryPath), QString(),
+                         platform::parentPath(entryPath), 1);
     }
 }
 
@@ -183,8 +178,8 @@ void TQvFilelistView28::FindFile()
 void TQvFilelistView28::ShowProperties()
 {
     const int row = FirstSelectedRow();
-    if (row >= 0 && !m_model->SubItem(row, 4).isEmpty())
-        ShowPropertiesDialog(m_model->SubItem(row, 4));
+    if (row >= 0 && !m_model->Path(row).isEmpty())
+        ShowPropertiesDialog(m_model->Path(row));
 }
 
 void TQvFilelistView28::NewFolder()
@@ -212,7 +207,7 @@ void TQvFilelistView28::NewFolder()
     clearSelection();
     int created = -1;
     for (int row = 0; row < m_model->EntryCount(); ++row) {
-        if (m_model->SubItem(row, 4) == target) {
+        if (m_model->Path(row) == target) {
             selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
             if (created < 0)
@@ -257,15 +252,14 @@ bool TQvFilelistView28::CanEdit(int row)
         return false;
     if (row < 0 || row >= m_model->EntryCount())
         return false;
-    const TFileInfo entry = m_model->Entry(row);
-    if (entry.isParent() || entry.Kind == QLatin1String("drv"))
+    if (m_model->IsParent(row) || m_model->IsVolume(row))
         return false;
-    if (entry.Attributes & platform::AttrReadOnly) {
+    if (m_model->Attributes(row) & platform::AttrReadOnly) {
         msg::WarningBox(SharedText(TStrKey::StrReadOnlyFile));
         return false;
     }
-    m_oldPath = entry.Path;
-    m_oldIsFolder = isFolderKind(entry.Kind);
+    m_oldPath = m_model->Path(row);
+    m_oldIsFolder = m_model->IsFolder(row);
     return true;
 }
 
@@ -305,11 +299,11 @@ void TQvFilelistView28::DeleteItems()
     ClearClipList();
     QString paths;
     for (int row = 0; row < m_model->EntryCount(); ++row) {
-        if (m_model->Caption(row) == m_parentDirCaption)
+        if (m_model->IsParent(row))
             selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         else if (ItemSelected(row))
-            paths += AppendNul(m_model->SubItem(row, 4));
+            paths += AppendNul(m_model->Path(row));
     }
     if (!paths.isEmpty())
         ShellFileOp(FO_DELETE, paths, QString());
@@ -342,12 +336,12 @@ void TQvFilelistView28::DeletePermanently()
 void TQvFilelistView28::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int row = FirstSelectedRow();
-    if (row >= 0 && !m_model->Caption(row).isEmpty()) {
+    if (row >= 0) {
         if (m_openByDblClick) {
             OpenItem();
             return;
         }
-        if (m_model->Caption(row) == m_parentDirCaption) {
+        if (m_model->IsParent(row)) {
             OneLevelUp();
             return;
         }

@@ -223,7 +223,7 @@ qint64 TQvFilelistView28::SelectedSize() const
 {
     qint64 sum = 0;
     for (int row : SelectedRows())
-        sum += m_model->Record(row).Size;
+        sum += m_model->SizeValue(row);
     return sum;
 }
 

@@ -114,7 +114,7 @@ void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
                 continue;
             }
             if (list->ItemSelected(row))
-                paths.append(list->ItemSubItem(row, 4));
+                paths.append(list->ListModel()->Path(row));
         }
         if (paths.isEmpty()) {
             msg::WarningBox(SharedText(TStrKey::StrNoFileSelected));
