@@ -8,6 +8,9 @@
 #include "platform/volumes.h"
 #include "testenv.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeDatabase>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -80,6 +83,37 @@ TEST(FileListRoles, FilesAndTheParentItemByRoleNotByCaption)
     view.selectAll();
     view.CutCopy(opCopy);
     EXPECT_EQ(view.ClipList(), (QStringList{q(tmp / " Up one level"), q(tmp / ".ro.txt")}));
-    ClipOperation = opNone; // a process-wide state the next tests start without
+    // Process-wide states the next tests start without.
+    ClipOperation = opNone;
+    QGuiApplication::clipboard()->clear();
     ::chmod((tmp / ".ro.txt").constData(), 0644);
+}
+
+// Drawing a row never asks the disk: kind, mount point and type are known from the
+// listing and the name. A folder deleted behind the list's back still draws as a
+// folder, a mount point inside the folder as its volume.
+TEST(FileListRoles, IconsComeFromTheListingNotFromTheDisk)
+{
+    TempDir tmp;
+    fixture::makeDir(tmp / "sub");
+    fixture::writeFile(tmp / "a.txt", "x");
+    const bool mounted = fixture::mountTmpfs(tmp / "vol", "1m");
+    const int volumeIcon = mounted ? SmallIconIndex(q(tmp / "vol")) : -1;
+    TQvFilelistView28 view;
+    view.SetDirectory(q(tmp.path()));
+    const FileListModel& m = *view.ListModel();
+    const int sub = m.RowsNamed(QStringLiteral("sub")).value(0);
+    const int file = m.RowsNamed(QStringLiteral("a.txt")).value(0);
+    fixture::removeTree(tmp / "sub");
+    fixture::removeTree(tmp / "a.txt");
+    EXPECT_EQ(m.LoadedEntry(sub).ImageIndex, FolderIconIndex(false));
+    EXPECT_EQ(m.LoadedEntry(file).ImageIndex,
+              MimeIconIndex(QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"),
+                                                            QMimeDatabase::MatchExtension)));
+    if (mounted) {
+        EXPECT_NE(volumeIcon, FolderIconIndex(false));
+        EXPECT_EQ(m.LoadedEntry(m.RowsNamed(QStringLiteral("vol")).value(0)).ImageIndex,
+                  volumeIcon);
+        fixture::unmount(tmp / "vol");
+    }
 }

@@ -316,6 +316,7 @@ void FileListModel::Clear()
     m_entries.clear();
     m_entries.shrink_to_fit();
     m_volumes.clear();
+    m_mountPoints.clear();
     m_sortColumn = -1;
     endResetModel();
 }
@@ -439,8 +440,11 @@ void FileListModel::loadInfo(FileListRecord& entry) const
 {
     if (entry.InfoLoaded)
         return;
-    entry.ImageIndex = SmallIconIndex(m_directory + entry.Name);
     typeIndex(entry);
+    if (entry.Kind == FileListRecord::Folder)
+        entry.ImageIndex = m_mountPoints.contains(entry.Name)
+                               ? SmallIconIndex(m_directory + entry.Name)
+                               : FolderIconIndex(false);
     entry.InfoLoaded = true;
 }
 
@@ -464,12 +468,21 @@ int FileListModel::typeIndex(FileListRecord& entry) const
 {
     if (entry.TypeIndex >= 0)
         return entry.TypeIndex;
+    const TypeLookup found = lookUpType(entry);
+    entry.TypeIndex = found.type;
+    if (entry.Kind == FileListRecord::File)
+        entry.ImageIndex = found.icon;
+    return entry.TypeIndex;
+}
+
+FileListModel::TypeLookup FileListModel::lookUpType(const FileListRecord& entry) const
+{
     // By name only: no file is opened or read. Names that share everything from their
     // first dot on ("a.tar.gz", "b.tar.gz") share their type: the type database is
     // asked once per such ending, not once per file. Hidden names are asked one by one;
     // so are names without an ending that a whole-name pattern ("Makefile") may match,
     // the others share the answer for such names.
-    int* shared = nullptr;
+    TypeLookup* shared = nullptr;
     QString ending;
     if (entry.Kind == FileListRecord::Folder) {
         shared = &m_folderType;
@@ -480,23 +493,26 @@ int FileListModel::typeIndex(FileListRecord& entry) const
         else if (dot < 0 && !wholeNamePatterns().mayMatch(entry.Name))
             shared = &m_plainType;
     }
-    if (shared && *shared >= 0)
-        return entry.TypeIndex = *shared;
+    if (shared && shared->type >= 0)
+        return *shared;
     if (!ending.isEmpty()) {
         const auto known = m_typeByEnding.constFind(ending);
         if (known != m_typeByEnding.constEnd())
-            return entry.TypeIndex = known.value();
+            return known.value();
     }
     const QMimeType type =
         entry.Kind == FileListRecord::Folder
             ? mimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"))
             : mimeDatabase().mimeTypeForFile(entry.Name, QMimeDatabase::MatchExtension);
-    entry.TypeIndex = typeSlot(TypeNameOf(type).left(MaxTypeNameLength));
+    TypeLookup found;
+    found.type = typeSlot(TypeNameOf(type).left(MaxTypeNameLength));
+    found.icon =
+        entry.Kind == FileListRecord::Folder ? FolderIconIndex(false) : MimeIconIndex(type);
     if (shared)
-        *shared = entry.TypeIndex;
+        *shared = found;
     else if (!ending.isEmpty())
-        m_typeByEnding.insert(ending, entry.TypeIndex);
-    return entry.TypeIndex;
+        m_typeByEnding.insert(ending, found);
+    return found;
 }
 
 QString FileListModel::Caption(int row) const
@@ -787,9 +803,11 @@ int FileListModel::ReplaceEntry(int row, FileListRecord entry)
     if (row < 0 || row >= EntryCount())
         return -1;
     FileListRecord& old = m_entries[std::size_t(row)];
-    if (entry.Name == old.Name && entry.Kind == old.Kind)
-        entry.TypeIndex = old.TypeIndex;
-    entry.InfoLoaded = false;
+    // Type and icon come from the name and the kind alone.
+    const bool same = entry.Name == old.Name && entry.Kind == old.Kind;
+    entry.TypeIndex = same ? old.TypeIndex : -1;
+    entry.ImageIndex = same ? old.ImageIndex : 0;
+    entry.InfoLoaded = same && old.InfoLoaded;
     old = std::move(entry);
     const int place = sortedPlace(old, row);
     // The rows before which it goes, counted with itself still in place.
@@ -826,8 +844,8 @@ void FileListModel::SetLanguage(TLanguage language)
     // Type names are in the list's language: lookups from here on ask again; names
     // already looked up stay as they are.
     m_typeByEnding.clear();
-    m_folderType = -1;
-    m_plainType = -1;
+    m_folderType = TypeLookup();
+    m_plainType = TypeLookup();
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -79,8 +80,11 @@ enum TFileSize
 //
 // Icon and type name of an entry are looked up only when a view asks for them (the
 // icon of column 0 or the text of the Type column), never while entries are added: a
-// listing of 100,000 files costs no per-file lookup until rows are shown. Lookups
-// mutate the entry from the const data(); everything runs on the user-interface thread.
+// listing of 100,000 files costs no per-file lookup until rows are shown. Neither asks
+// the file system: the kind and the mount points are known from the listing, the type
+// and its icon from the name, cached per ending, so drawing a row costs a hash lookup
+// (and the type database once for each new ending). Lookups mutate the entry from the
+// const data(); everything runs on the user-interface thread.
 // Entries are held as FileListRecord, all of one directory (SetDirectory); the texts a
 // row shows are made when it is drawn, so a listing costs little more than its names.
 class FileListModel : public QAbstractTableModel
@@ -174,17 +178,20 @@ public:
     int InsertEntry(FileListRecord entry);
     void RemoveEntry(int row);
     // Replaces entry row with entry (the same file changed, or renamed) and moves it
-    // to its place in the sort order; returns its new row. Icon and type are looked up
-    // again when the row is next shown.
+    // to its place in the sort order; returns its new row. A new name has its icon and
+    // type looked up again when the row is next shown.
     int ReplaceEntry(int row, FileListRecord entry);
     // The column and direction of the last Sort; -1 while the rows are in the order
     // they were appended.
     int SortedColumn() const { return m_sortColumn; }
+    // The folder of that name inside Directory is the mount point of another file
+    // system: it shows the volume's icon. Cleared with the entries.
+    void SetMountPoint(const QString& name) { m_mountPoints.insert(name); }
 
     // Makes the Modified text of a modification time (nanoseconds since the epoch).
     void SetDateFormatter(std::function<QString(qint64)> formatter);
     // Entry row with its icon and type name loaded. O(1); the first call for a row
-    // costs one or two stat calls and at most one MIME lookup by name.
+    // costs at most one MIME lookup by name, none when its ending was seen before.
     TFileInfo LoadedEntry(int row) const;
 
     // The caption and the sub-item texts of a row: in the directory view 0 size,
@@ -226,8 +233,16 @@ Q_SIGNALS:
 
 private:
     void loadInfo(FileListRecord& entry) const;
-    // The index of entry's type name, looked up by name only when not known yet.
+    // A type as the lookups share it: the index of its name and of its icon.
+    struct TypeLookup
+    {
+        int type = -1;
+        int icon = -1;
+    };
+    // The index of entry's type name, looked up by name only when not known yet; a
+    // file's icon index is filled with it.
     int typeIndex(FileListRecord& entry) const;
+    TypeLookup lookUpType(const FileListRecord& entry) const;
     int typeSlot(const QString& name) const;
     const QString& typeName(const FileListRecord& entry) const;
     QString sizeText(const FileListRecord& entry) const;
@@ -259,9 +274,10 @@ private:
     // no whole-name pattern can match.
     mutable QStringList m_typeNames;
     mutable QHash<QString, int> m_typeSlotOfName;
-    mutable QHash<QString, int> m_typeByEnding;
-    mutable int m_folderType = -1;
-    mutable int m_plainType = -1;
+    mutable QHash<QString, TypeLookup> m_typeByEnding;
+    mutable TypeLookup m_folderType;
+    mutable TypeLookup m_plainType;
+    QSet<QString> m_mountPoints;
 };
 
 // "A" archive, "R" read-only, "H" hidden, "S" system, in this order.

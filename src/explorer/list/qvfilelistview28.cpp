@@ -521,7 +521,10 @@ void TQvFilelistView28::listFiles()
     // several masks match once per mask.
     const FileListFilter filter(m_mask, m_fileType, m_showFolders);
     std::vector<std::vector<FileListRecord>> passes(std::size_t(filter.PassCount()));
+    platform::FileInfo self;
+    m_listedDevice = platform::statPath(m_listedDirectory, self) ? self.device : 0;
     auto take = [&](const platform::FileInfo& info) {
+        noteMountPoint(info);
         for (int pass = 0; pass < filter.PassCount(); ++pass)
             if (filter.Takes(pass, info))
                 passes[std::size_t(pass)].push_back(FileListFilter::RecordOf(info));
@@ -545,6 +548,14 @@ void TQvFilelistView28::listFiles()
     if (!read) // a directory that cannot be read lists nothing, not even its parent item
         return;
     appendPasses(passes);
+}
+
+void TQvFilelistView28::noteMountPoint(const platform::FileInfo& info)
+{
+    // The icon tells another file system apart without a look at the disk when drawn.
+    if (info.isDir() && !info.isLink && info.device != m_listedDevice &&
+        info.name != QLatin1String(".."))
+        m_model->SetMountPoint(info.name);
 }
 
 void TQvFilelistView28::appendPasses(std::vector<std::vector<FileListRecord>>& passes)

@@ -328,6 +328,8 @@ private:
     // each mask that pass the admission bits (see AdmissionMask). O(n) for n entries
     // and a few masks; the entries are taken as they are read.
     void listFiles();
+    // Tells the model when info is a folder on another file system than the listed one.
+    void noteMountPoint(const platform::FileInfo& info);
     // Appends the rows of the passes, in pass order, to the model.
     void appendPasses(std::vector<std::vector<FileListRecord>>& passes);
     QString dateText(qint64 mtimeNs);
@@ -371,7 +373,8 @@ private:
     bool m_sortEnabled = true;
     int m_parentImageIndex = -1;
     bool m_loading = false;
-    QString m_listedDirectory; // AddBackslash(Directory) during a rebuild
+    QString m_listedDirectory;  // AddBackslash(Directory) during a rebuild
+    quint64 m_listedDevice = 0; // the file system it lies on
     // Date texts of the rebuild under way, by the time they were made for: files
     // written together share one text.
     QHash<qint64, QString> m_dateTexts;

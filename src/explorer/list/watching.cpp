@@ -114,6 +114,8 @@ void TQvFilelistView28::updateRows(const FileListFilter& filter, const QString& 
     platform::FileInfo info;
     const bool present = platform::statPath(m_listedDirectory + name, info);
     const int wanted = present ? filter.RowsFor(info) : 0;
+    if (wanted > 0)
+        noteMountPoint(info);
     QList<int> rows = m_model->RowsNamed(name);
     while (rows.size() > wanted)
         m_model->RemoveEntry(rows.takeLast());

@@ -1,13 +1,13 @@
 #include "explorer/shell/shellhelpers.h"
 
 #include "core/messages.h"
+#include "explorer/lang/qvconsts.h"
 #include "explorer/shell/iconlist.h"
 #include "platform/desktop.h"
-#include "platform/netconnections.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
+#include "platform/netconnections.h"
 #include "platform/volumes.h"
-#include "explorer/lang/qvconsts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -399,13 +399,7 @@ QMimeType mimeForName(const QString& name)
 
 int fileIcon(const QString& path)
 {
-    const QMimeType mime = mimeForName(platform::fileName(path));
-    int index = IconList::instance().find(mime.name());
-    if (index < 0)
-        index = IconList::instance().indexFor(
-            mime.name(),
-            themedOr(mime.iconName(), mime.genericIconName(), QAbstractFileIconProvider::File));
-    return index;
+    return MimeIconIndex(mimeForName(platform::fileName(path)));
 }
 
 bool isMountPoint(const QString& path, const platform::FileInfo& info)
@@ -756,6 +750,16 @@ QString TypeNameOf(const QMimeType& type)
 int FolderIconIndex(bool open)
 {
     return folderIcon(open);
+}
+
+int MimeIconIndex(const QMimeType& mime)
+{
+    int index = IconList::instance().find(mime.name());
+    if (index < 0)
+        index = IconList::instance().indexFor(
+            mime.name(),
+            themedOr(mime.iconName(), mime.genericIconName(), QAbstractFileIconProvider::File));
+    return index;
 }
 
 int SmallIconIndex(const QString& path)

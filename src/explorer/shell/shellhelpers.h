@@ -162,6 +162,8 @@ QString TypeNameOf(const QMimeType& type);
 // The plain folder icons, for callers that already know a path is an ordinary folder
 // (not a mount point) and need not ask the file system again.
 int FolderIconIndex(bool open);
+// The icon of files of a MIME type; created once per type. No file is looked at.
+int MimeIconIndex(const QMimeType& type);
 
 // --- Special folders ---------------------------------------------------------------
 
