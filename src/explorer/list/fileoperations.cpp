@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "explorer/lang/qvconsts.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/panecontroller.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/shelloperations.h"
@@ -102,8 +103,7 @@ void TQvFilelistView28::OpenItem()
         if (m_dirTree)
             m_dirTree->OpenPath(path);
     } else {
-        ShellExecuteFile(QStringLiteral("Open"), platform::fileName(entryPath), QString(),
-                         platform::parentPath(entryPath), 1);
+        m_controller->OpenFile(entryPath);
     }
 }
 
@@ -186,24 +186,16 @@ void TQvFilelistView28::NewFolder()
 {
     if (isDriveView())
         return;
-    QString target = JoinPath(m_directory, SharedText(TStrKey::StrNewFolderName));
-    if (platform::isDirectory(target)) {
-        int n = 1;
-        do
-            ++n;
-        while (platform::isDirectory(target + QLatin1Char('(') + QString::number(n) +
-                                     QLatin1Char(')')));
-        target += QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-    }
-    platform::makeDirectory(target); // a failure leaves no item to edit
+    const QString target = TPaneController::NewFolderPath(m_directory);
+    // Listed anew (and added to the tree) through the controller's report; a failure
+    // leaves no item to edit.
+    if (!m_controller->CreateFolder(target))
+        UpdateFileList();
     // The tree shows the new subfolder under the list's folder. It stays on that folder:
     // the tree takes its list along to the folder it selects, which would end the
     // editing of the new name.
-    if (m_dirTree) {
-        m_dirTree->ReloadTree();
-        m_dirTree->OpenPath(m_directory);
-    }
-    UpdateFileList();
+    if (m_dirTree)
+        m_dirTree->ShowPath(m_directory);
     clearSelection();
     int created = -1;
     for (int row = 0; row < m_model->EntryCount(); ++row) {
@@ -281,14 +273,10 @@ void TQvFilelistView28::Edit(const QString& text)
         {
             const UpdatesBracket bracket(this);
             if (!ReportIfExists(renamed))
-                ShellFileOp(FO_RENAME, AppendNul(m_oldPath), AppendNul(renamed));
+                m_controller->Rename(m_oldPath, renamed); // the tree renames its node
         }
     }
     UpdateFileList();
-    if (m_oldIsFolder && m_dirTree) {
-        m_dirTree->ReloadTree();
-        m_dirTree->OpenPath(dir);
-    }
 }
 
 void TQvFilelistView28::DeleteItems()
@@ -297,22 +285,18 @@ void TQvFilelistView28::DeleteItems()
     if (isDriveView() || !platform::isDirectory(m_directory))
         return;
     ClearClipList();
-    QString paths;
+    QStringList paths;
     for (int row = 0; row < m_model->EntryCount(); ++row) {
         if (m_model->IsParent(row))
             selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         else if (ItemSelected(row))
-            paths += AppendNul(m_model->Path(row));
+            paths.append(m_model->Path(row));
     }
-    if (!paths.isEmpty())
-        ShellFileOp(FO_DELETE, paths, QString());
-    UpdateFileList();
+    // The list and the tree follow the controller's report.
+    if (!m_controller->Trash(paths))
+        UpdateFileList();
     ClearClipList();
-    if (m_dirTree) {
-        m_dirTree->ReloadTree();
-        m_dirTree->OpenPath(m_directory);
-    }
 }
 
 void TQvFilelistView28::DeletePermanently()
@@ -326,11 +310,11 @@ void TQvFilelistView28::DeletePermanently()
             break;
         if (msg::AskYesNo(QStringLiteral("Are you sure you want to permanently delete file\r  \"") +
                           m_model->Caption(row) + QStringLiteral("\"?")))
-            platform::removeFile(m_model->Path(row)); // a failure leaves the file
+            m_controller->RemoveFile(m_model->Path(row)); // a failure leaves the file
         selectionModel()->select(m_model->index(row, 0),
                                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     }
-    UpdateFileList();
+    m_controller->Changed(m_directory);
 }
 
 void TQvFilelistView28::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "core/mask.h"
 #include "explorer/list/filelistfilter.h"
+#include "explorer/pane/panecontroller.h"
 #include "explorer/shell/iconlist.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
@@ -101,6 +102,9 @@ TQvFilelistView28::TQvFilelistView28(QWidget* parent) : QTreeView(parent)
     m_model = new FileListModel(this);
     setModel(m_model);
     setUpWatcher();
+    m_controller = new TPaneController(this);
+    connect(&TPaneController::Notifier(), &TPaneController::FolderChanged, this,
+            &TQvFilelistView28::folderChanged);
 
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -287,6 +291,7 @@ void TQvFilelistView28::SetDirTree(TQvDirTree21* tree)
     if (m_dirTree) {
         m_dirTreeGone =
             connect(m_dirTree, &QObject::destroyed, this, [this] { m_dirTree = nullptr; });
+        m_dirTree->SetController(m_controller);
         m_dirTree->SetFileList(this);
     }
 }

@@ -23,6 +23,7 @@ enum class DriveType;
 class DirWatcher;
 } // namespace platform
 class FileListFilter;
+class TPaneController;
 class TQvDirTree21;
 class QMimeData;
 class TQvFilelistView28PopUp;
@@ -86,7 +87,11 @@ public:
 
     // --- Coupling ------------------------------------------------------------
     TQvDirTree21* DirTree() const { return m_dirTree; }
+    // Couples the tree: it shows the list's folder and does its file operations
+    // through the list's controller.
     void SetDirTree(TQvDirTree21* tree);
+    // The pane's file operations (pane/panecontroller.h); made with the list.
+    TPaneController* Controller() const { return m_controller; }
 
     // --- Display -------------------------------------------------------------
     int ColWidth_Name() const { return m_colWidth[0]; }
@@ -287,6 +292,10 @@ public:
     void CreateDesktopShortcut();
     // The paths of the selected items but the parent item, in item order. O(n).
     QStringList SelectedPaths() const;
+    // What a drag of files from this list carries to a tree: the marked files, in item
+    // order; marked folders (and the parent item) are not taken along and lose their
+    // marks. marked tells whether anything was marked at all. O(n).
+    QStringList DraggedFiles(bool* marked = nullptr);
 
 Q_SIGNALS:
     // A key the list passed on (every key but Escape and those it consumed).
@@ -336,6 +345,8 @@ private:
     // Marks the rows named in marked and makes the row named current the current one.
     void restoreMarks(const QSet<QString>& marked, const QString& current);
     void setUpWatcher();
+    // An operation of either pane changed dir: listed anew when it is the one shown.
+    void folderChanged(const QString& dir);
     // Watches the folder just listed, and only it.
     void watchListedDirectory();
     void applyDiskChanges();
@@ -347,6 +358,7 @@ private:
 
     FileListModel* m_model = nullptr;
     platform::DirWatcher* m_watcher = nullptr;
+    TPaneController* m_controller = nullptr; // a child: deleted with the list
     QString m_directory = MyComputer;
     QString m_mask = QStringLiteral("*.*");
     TFileType m_fileType = DefaultFileType;

@@ -47,6 +47,13 @@ void TQvFilelistView28::SetNotifyDelay(int milliseconds)
     m_watcher->setDelay(milliseconds);
 }
 
+void TQvFilelistView28::folderChanged(const QString& dir)
+{
+    if (!m_loading && !isDriveView() && !m_listedDirectory.isEmpty() &&
+        dir == platform::withoutTrailingSlash(m_listedDirectory))
+        UpdateFileList();
+}
+
 void TQvFilelistView28::setUpWatcher()
 {
     m_watcher = new platform::DirWatcher(this);

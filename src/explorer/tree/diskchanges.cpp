@@ -277,6 +277,31 @@ void TQvDirTree21::removeNode(QTreeWidgetItem* node)
     delete node;
 }
 
+void TQvDirTree21::RefreshFolder(const QString& dir)
+{
+    if (state() == QAbstractItemView::EditingState) {
+        // Applied with the changes on disk once the edit ends.
+        m_notifyDeferred = true;
+        return;
+    }
+    const QString key = platform::withoutTrailingSlash(dir);
+    QTreeWidgetItem* node = findNode(key);
+    if (!node)
+        return;
+    const UpdatesBracket bracket(this);
+    if (m_listed.contains(key))
+        syncChildren(key, node);
+    else if (m_probed.contains(key))
+        updateProbe(key);
+}
+
+void TQvDirTree21::pathRenamed(const QString& from, const QString& to)
+{
+    const QString dir = platform::withoutTrailingSlash(platform::parentPath(from));
+    if (dir == platform::withoutTrailingSlash(platform::parentPath(to)) && m_listed.contains(dir))
+        renameChild(dir, platform::fileName(from), platform::fileName(to));
+}
+
 void TQvDirTree21::updateProbe(const QString& dir)
 {
     const bool subfolders = HasSubFolders(dir);

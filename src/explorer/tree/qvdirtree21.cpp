@@ -1,6 +1,7 @@
 #include "explorer/tree/qvdirtree21.h"
 
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/panecontroller.h"
 #include "explorer/shell/iconlist.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
@@ -75,6 +76,12 @@ TQvDirTree21::TQvDirTree21(QWidget* parent) : QTreeWidget(parent)
     m_watcher = new platform::DirWatcher(this);
     connect(m_watcher, &platform::DirWatcher::changed, this, &TQvDirTree21::ShellNotify);
     connect(this, &QTreeWidget::itemExpanded, this, &TQvDirTree21::NodeExpanding);
+    m_ownController = new TPaneController(this);
+    m_controller = m_ownController;
+    connect(&TPaneController::Notifier(), &TPaneController::FolderChanged, this,
+            &TQvDirTree21::RefreshFolder);
+    connect(&TPaneController::Notifier(), &TPaneController::PathRenamed, this,
+            &TQvDirTree21::pathRenamed);
 
     AddRootNode();
 }
@@ -92,6 +99,17 @@ void TQvDirTree21::SetFileList(TQvFilelistView28* list)
         m_fileList = list;
     if (m_fileList && !m_selectedPath.isEmpty())
         m_fileList->SetDirectory(m_selectedPath);
+}
+
+TPaneController* TQvDirTree21::Controller() const
+{
+    // A list's controller goes with the list: the tree's own takes over.
+    return m_controller ? m_controller.data() : m_ownController;
+}
+
+void TQvDirTree21::SetController(TPaneController* controller)
+{
+    m_controller = controller ? controller : m_ownController;
 }
 
 void TQvDirTree21::SetLanguage(TLanguage language)
@@ -526,6 +544,16 @@ void TQvDirTree21::keyReleaseEvent(QKeyEvent* event)
 
 void TQvDirTree21::OpenPath(const QString& path)
 {
+    openPath(path, true);
+}
+
+void TQvDirTree21::ShowPath(const QString& path)
+{
+    openPath(path, false);
+}
+
+void TQvDirTree21::openPath(const QString& path, bool collapse)
+{
     // Only absolute paths lead along the nodes; "/" is a volume like any other.
     if (!path.startsWith(QLatin1Char('/')) || !platform::isDirectory(path))
         return;
@@ -538,7 +566,7 @@ void TQvDirTree21::OpenPath(const QString& path)
         const UpdatesBracket bracket(this);
         if (root->childCount() == 0)
             AddDriveNodes();
-        if (root->isExpanded())
+        if (collapse && root->isExpanded())
             collapseAll();
 
         // The volume whose mount point is the longest leading part of the path.

@@ -17,6 +17,7 @@ struct FileInfo;
 }
 class TQvFilelistView28;
 class TQvDirTree21PopUp;
+class TPaneController;
 class TFolderContents;
 class TNetPathDlg;
 
@@ -43,6 +44,10 @@ public:
 
     TQvFilelistView28* FileList() const;
     void SetFileList(TQvFilelistView28* list);
+    // The pane's file operations: the coupled list's controller, else one of the tree's
+    // own. nullptr gives the tree its own back.
+    TPaneController* Controller() const;
+    void SetController(TPaneController* controller);
 
     TLanguage Language() const { return m_language; }
     void SetLanguage(TLanguage language);
@@ -79,6 +84,12 @@ public:
     // the path with a trailing "/" and OnDirChange fires. Nothing happens when the
     // path does not exist or cannot be reached along the nodes.
     void OpenPath(const QString& path);
+    // As OpenPath, but every other branch stays as the user left it.
+    void ShowPath(const QString& path);
+    // The children of folder dir (with or without its trailing "/") as the disk has
+    // them now, when the tree lists them; a folder it only probed gets or loses its
+    // expand button. Expanded branches and the selection stay.
+    void RefreshFolder(const QString& dir);
 
     QTreeWidgetItem* RootNode() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
     bool IsDriveNode(const QTreeWidgetItem* node) const;
@@ -177,6 +188,10 @@ protected:
 
 private:
     void NodeExpanding(QTreeWidgetItem* node);
+    // OpenPath's walk; collapse closes every other branch first.
+    void openPath(const QString& path, bool collapse);
+    // A rename by any pane's operation: the node keeps its branches.
+    void pathRenamed(const QString& from, const QString& to);
     // The selection steps of mouse and keyboard; false when a removable volume
     // without a medium stopped them.
     bool SelectNode(QTreeWidgetItem* node);
@@ -190,8 +205,11 @@ private:
     // The expand button left of item's icon.
     bool onButton(const QTreeWidgetItem* item, const QPoint& pos) const;
     int nodeLevel(const QTreeWidgetItem* node) const;
-    // After a transfer: the tree rebuilt and open at the target, the list showing it.
+    // After a drop: the tree open at the target, the list showing it.
     void refreshAfterDrop();
+    // The transfers of a drop onto m_transferTarget; true when one ran (OnDragDrop).
+    bool dropFolder(const QString& dragged, TFileOpCode operation);
+    bool dropFiles(TQvFilelistView28* list, TFileOpCode operation);
     void startFolderDrag();
     // A volume node: its text, mount point and drive type.
     QTreeWidgetItem* makeDriveNode(const QString& mountPoint, const QString& text, int type);
@@ -266,7 +284,9 @@ private:
     bool m_dragPending = false;
     QPoint m_pressPos;
 
-    TQvDirTree21PopUp* m_popupMenu = nullptr; // a child: deleted with the tree
+    TQvDirTree21PopUp* m_popupMenu = nullptr;   // a child: deleted with the tree
+    TPaneController* m_ownController = nullptr; // a child: deleted with the tree
+    QPointer<TPaneController> m_controller;
     TFolderContents* m_filesWindow = nullptr;
     TNetPathDlg* m_netPathDlg = nullptr;
 };
