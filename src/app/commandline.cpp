@@ -65,7 +65,8 @@ const char HelpText[] =
     "  (beim Verschieben geht die Quelle erst nach dem Vergleich). Eine ersetzte Datei\n"
     "  kommt in den Papierkorb des Ziellaufwerks, nicht endgültig weg.\n"
     "  Am Ende steht der Status auf der Standardausgabe, etwa\n"
-    "  \"3 Dateien in /ziel/ kopiert, 2 bereits vorhanden\". Fortschritt erscheint auf der Standardfehler-\n"
+    "  \"3 Dateien in /ziel/ kopiert, 2 bereits vorhanden\". Fortschritt erscheint auf der "
+    "Standardfehler-\n"
     "  ausgabe, wenn sie ein Terminal ist, und jede nicht übertragene Datei mit ihrem\n"
     "  Grund (\"PFAD: Grund\"). Jede Zeile muss ein absoluter Pfad sein.\n"
     "  Eine Zeile in doppelten Anführungszeichen hält einen Pfad mit Escapes\n"
@@ -129,16 +130,9 @@ int usageError(const CommandLineIo& io, const QByteArray& what)
 
 QByteArray readAll(int fd)
 {
+    // What could be read before an error is taken, as before.
     QByteArray data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data.append(buffer, n);
-    }
+    platform::readToEnd(fd, data);
     return data;
 }
 

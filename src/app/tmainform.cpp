@@ -10,6 +10,7 @@
 #include "core/transferundo.h"
 #include "env/settings.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "helppage.h"
@@ -38,8 +39,6 @@
 #include <algorithm>
 
 namespace {
-const QString MyComputer = QStringLiteral("My Computer");
-
 // The panes hand over directories as absolute paths, or "My Computer" for the drive
 // view, which names no directory.
 bool isAbsolute(const QString& path)
@@ -124,7 +123,7 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     tree->SetLanguage(lnGerman);
     tree->SetFolderType(DefaultFileType);
     tree->setIndentation(23);
-    list->SetDirectory(MyComputer);
+    list->SetDirectory(MyComputerName);
     list->SetMask(QStringLiteral("*.*"));
     list->SetFileType(DefaultFileType);
     list->SetLanguage(lnGerman);
@@ -447,7 +446,7 @@ bool Tmainform::zielGewaehlt()
 {
     const QString target = m_zielbaum->SelectedPath();
     // The root of the target tree names no directory: refused like no selection.
-    if (target.isEmpty() || target.compare(MyComputer, Qt::CaseInsensitive) == 0) {
+    if (target.isEmpty() || IsMyComputer(target)) {
         msg::ErrorBox(TextKeinZiel);
         return false;
     }

@@ -26,7 +26,7 @@ TFileOpCode askedOperation(const platform::ClipboardFiles& files)
 
 bool TQvFilelistView28::showsDriveView() const
 {
-    return m_directory.compare(MyComputer, Qt::CaseInsensitive) == 0;
+    return IsMyComputer(m_directory);
 }
 
 QStringList TQvFilelistView28::SelectedPaths() const

@@ -26,11 +26,6 @@ namespace {
 
 constexpr int DriveColumnWidths[FileListModel::ColumnCount] = {160, 110, 90, 90, 40};
 
-bool isMyComputer(const QString& text)
-{
-    return text.compare(TQvFilelistView28::MyComputer, Qt::CaseInsensitive) == 0;
-}
-
 // "/" (or "//"): the file system root has no parent item.
 bool isRoot(const QString& dir)
 {
@@ -141,8 +136,8 @@ void TQvFilelistView28::SetDirectory(const QString& value)
 {
     if (value == m_directory)
         return;
-    if (isMyComputer(value)) {
-        if (isMyComputer(m_directory))
+    if (IsMyComputer(value)) {
+        if (IsMyComputer(m_directory))
             return;
         m_directory = MyComputer;
         UpdateFileList();
@@ -233,7 +228,7 @@ qint64 TQvFilelistView28::SelectedSize() const
 
 qint64 TQvFilelistView28::DriveFreeSpace() const
 {
-    return isMyComputer(m_directory) ? 0 : DiskFreeKB(m_directory);
+    return IsMyComputer(m_directory) ? 0 : DiskFreeKB(m_directory);
 }
 
 void TQvFilelistView28::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -247,7 +242,7 @@ void TQvFilelistView28::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
 
 bool TQvFilelistView28::isDriveView() const
 {
-    return isMyComputer(m_directory);
+    return IsMyComputer(m_directory);
 }
 
 void TQvFilelistView28::Click()
@@ -437,7 +432,7 @@ void TQvFilelistView28::UpdateFileList()
     }
     // A rebuild of the directory already shown (a change on disk, F5, a new folder)
     // keeps the user's marks and sort order for the entries that are still there.
-    const bool again = m_fileColumnsShown && !isMyComputer(m_directory) &&
+    const bool again = m_fileColumnsShown && !IsMyComputer(m_directory) &&
                        AddBackslash(m_directory) == m_listedDirectory && m_model->EntryCount() > 0;
     // Marks and the current row are kept by name: the directory is the same.
     QSet<QString> marked;
@@ -453,7 +448,7 @@ void TQvFilelistView28::UpdateFileList()
     m_model->Clear();
     {
         WaitCursor wait;
-        if (isMyComputer(m_directory)) {
+        if (IsMyComputer(m_directory)) {
             CreateDriveColumns();
             watchListedDirectory();
             ListDrives();

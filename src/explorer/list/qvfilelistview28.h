@@ -5,6 +5,7 @@
 #include "explorer/list/itemcolors.h"
 #include "explorer/list/shortcuts.h"
 #include "explorer/shell/filetype.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/shelloperations.h"
 
@@ -45,7 +46,7 @@ public:
     explicit TQvFilelistView28(QWidget* parent = nullptr);
     ~TQvFilelistView28() override;
 
-    static inline const QString MyComputer = QStringLiteral("My Computer");
+    static inline const QString& MyComputer = MyComputerName;
 
     // --- What is listed ------------------------------------------------------
     QString Directory() const { return m_directory; }

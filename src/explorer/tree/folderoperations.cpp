@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/pane/panecontroller.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
@@ -16,11 +17,6 @@
 const QString TQvDirTree21::InvalidNameChars = QStringLiteral("\\*?/=\"<>|:,;+^");
 
 namespace {
-
-bool isMyComputer(const QString& text)
-{
-    return text.compare(TQvFilelistView28::MyComputer, Qt::CaseInsensitive) == 0;
-}
 
 // "." and ".." name no new folder but the same or the parent one.
 bool isDotName(const QString& name)
@@ -209,7 +205,7 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
 void TQvDirTree21::CutOrCopyFolder(TFileOpCode operation)
 {
     ClipOperation = opNone;
-    if (!currentItem() || m_selectedPath.isEmpty() || isMyComputer(m_selectedPath))
+    if (!currentItem() || m_selectedPath.isEmpty() || IsMyComputer(m_selectedPath))
         return;
     m_clipSourcePath = m_selectedPath;
     ClipOperation = operation;
@@ -243,6 +239,6 @@ void TQvDirTree21::PasteFolder()
 
 void TQvDirTree21::ShowFolderProperties()
 {
-    if (currentItem() && !m_selectedPath.isEmpty() && !isMyComputer(m_selectedPath))
+    if (currentItem() && !m_selectedPath.isEmpty() && !IsMyComputer(m_selectedPath))
         ShowPropertiesDialog(m_selectedPath);
 }

@@ -3,6 +3,7 @@
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/pane/panecontroller.h"
 #include "explorer/shell/iconlist.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/foldercontents.h"
@@ -25,13 +26,6 @@
 namespace {
 constexpr int MountRole = Qt::UserRole;         // volume nodes: the mount point
 constexpr int DriveTypeRole = Qt::UserRole + 1; // volume nodes: platform::DriveType
-
-const QString MyComputer = QStringLiteral("My Computer");
-
-bool isMyComputer(const QString& text)
-{
-    return text.compare(MyComputer, Qt::CaseInsensitive) == 0;
-}
 
 // A node shows its closed icon normally and its open icon while selected.
 QIcon nodeIcon(int closed, int open)
@@ -130,7 +124,7 @@ void TQvDirTree21::SetLanguage(TLanguage language)
 
 void TQvDirTree21::SetSelectedPath(const QString& path)
 {
-    if (path != m_selectedPath && !(isMyComputer(path) && isMyComputer(m_selectedPath)))
+    if (path != m_selectedPath && !(IsMyComputer(path) && IsMyComputer(m_selectedPath)))
         m_selectedPath = path;
 }
 
@@ -370,7 +364,7 @@ bool TQvDirTree21::SelectNode(QTreeWidgetItem* node)
         path = GetNodePath(node);
     else
         AddDriveNodes();
-    m_selectedPath = node == root ? MyComputer : path;
+    m_selectedPath = node == root ? MyComputerName : path;
     // The list shows this folder now; folders made in it must reach the tree even
     // where it was never probed (network volumes).
     if (node != root)
