@@ -597,6 +597,36 @@ void FileListModel::Sort(int column, bool descending)
     }
     std::vector<QCollatorSortKey> nameKeys;
     std::vector<qint64> numbers;
+    sortKeys(column, nameKeys, numbers);
+
+    auto ascending = [&](int a, int b) -> int {
+        if (folder[a] != folder[b])
+            return folder[a] ? -1 : 1;
+        if (column == 0)
+            return nameKeys[std::size_t(a)].compare(nameKeys[std::size_t(b)]);
+        return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
+    };
+    // Descending turns every comparison round, folders after files included, but the
+    // parent item stays on top: it cannot keep its ascending place among folders that
+    // are now in reverse order without contradicting itself.
+    auto less = [&](int a, int b) {
+        if (!descending)
+            return ascending(a, b) < 0;
+        if (parent[a] || parent[b])
+            return parent[a] && !parent[b];
+        return ascending(a, b) > 0;
+    };
+
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    sortOnTwoCores(order, less);
+    moveIntoOrder(order);
+}
+
+void FileListModel::sortKeys(int column, std::vector<QCollatorSortKey>& nameKeys,
+                             std::vector<qint64>& numbers) const
+{
+    const std::size_t n = m_entries.size();
     if (column == 0) {
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -636,29 +666,11 @@ void FileListModel::Sort(int column, bool descending)
         for (const FileListRecord& e : m_entries)
             numbers.push_back(column == 1 ? e.Size : e.MTimeNs);
     }
+}
 
-    auto ascending = [&](int a, int b) -> int {
-        if (folder[a] != folder[b])
-            return folder[a] ? -1 : 1;
-        if (column == 0)
-            return nameKeys[std::size_t(a)].compare(nameKeys[std::size_t(b)]);
-        return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
-    };
-    // Descending turns every comparison round, folders after files included, but the
-    // parent item stays on top: it cannot keep its ascending place among folders that
-    // are now in reverse order without contradicting itself.
-    auto less = [&](int a, int b) {
-        if (!descending)
-            return ascending(a, b) < 0;
-        if (parent[a] || parent[b])
-            return parent[a] && !parent[b];
-        return ascending(a, b) > 0;
-    };
-
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    sortOnTwoCores(order, less);
-
+void FileListModel::moveIntoOrder(const std::vector<int>& order)
+{
+    const std::size_t n = order.size();
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Entries move in place along the cycles of the permutation, so a large listing
     // is never held twice.

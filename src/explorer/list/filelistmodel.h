@@ -4,6 +4,7 @@
 #include "explorer/list/itemcolors.h"
 
 #include <QAbstractTableModel>
+#include <QCollatorSortKey>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -249,6 +250,13 @@ private:
     TFileInfo snapshot(const FileListRecord& entry) const;
     QVariant roleData(int row, int role) const;
     void refreshAll();
+    // Sort's keys for column: collation keys of the names (column 0), else one number
+    // per entry that orders as the column does. O(n).
+    void sortKeys(int column, std::vector<QCollatorSortKey>& nameKeys,
+                  std::vector<qint64>& numbers) const;
+    // Moves the entries into order (order[i] is the entry for row i); the selection
+    // and the current row follow their entries. O(n) moves.
+    void moveIntoOrder(const std::vector<int>& order);
     // The comparisons of Sort for one pair: ascending, and in the current direction.
     int compareAscending(FileListRecord& a, FileListRecord& b) const;
     bool sortsBefore(FileListRecord& a, FileListRecord& b) const;

@@ -15,6 +15,16 @@ QString nulList(const QStringList& paths)
     return list;
 }
 
+// The folders that held paths, each once.
+QStringList parentsOf(const QStringList& paths)
+{
+    QStringList dirs;
+    for (const QString& path : paths)
+        dirs.append(platform::parentPath(platform::withoutTrailingSlash(path)));
+    dirs.removeDuplicates();
+    return dirs;
+}
+
 } // namespace
 
 TPaneController::TPaneController(QObject* parent) : QObject(parent) {}
@@ -74,11 +84,7 @@ bool TPaneController::Trash(const QStringList& paths)
     if (paths.isEmpty())
         return false;
     const bool ok = ShellFileOp(FO_DELETE, nulList(paths), QString());
-    QStringList dirs;
-    for (const QString& path : paths)
-        dirs.append(platform::parentPath(platform::withoutTrailingSlash(path)));
-    dirs.removeDuplicates();
-    for (const QString& dir : std::as_const(dirs))
+    for (const QString& dir : parentsOf(paths))
         Changed(dir);
     return ok;
 }
@@ -96,13 +102,8 @@ bool TPaneController::Transfer(TFileOpCode operation, const QStringList& sources
     const bool ok = ShellFileOp(operation == opMove ? FO_MOVE : FO_COPY, nulList(sources),
                                 AddBackslash(target));
     Changed(target);
-    if (operation == opMove) {
-        QStringList dirs;
-        for (const QString& path : sources)
-            dirs.append(platform::parentPath(platform::withoutTrailingSlash(path)));
-        dirs.removeDuplicates();
-        for (const QString& dir : std::as_const(dirs))
+    if (operation == opMove)
+        for (const QString& dir : parentsOf(sources))
             Changed(dir);
-    }
     return ok;
 }
