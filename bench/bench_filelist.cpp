@@ -27,27 +27,6 @@ int listOnce(int argc, char** argv, const char* dir)
     return view.ItemCount() > 0 ? 0 : 1;
 }
 
-void makeFiles(const std::string& dir, int count)
-{
-    const char* extensions[] = {".txt", ".jpg", ".pdf", ".Doc", ""};
-    auto pathOf = [&](int i) {
-        const char* stem = i % 3 == 0 ? "/Datei " : i % 3 == 1 ? "/bild_" : "/Übersicht-";
-        return dir + stem + std::to_string(i) + extensions[i % 5];
-    };
-    struct stat st;
-    if (::stat(pathOf(count - 1).c_str(), &st) == 0)
-        return;
-    std::printf("creating %d files in %s ...\n", count, dir.c_str());
-    ::mkdir(dir.c_str(), 0755);
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::open(pathOf(i).c_str(), O_WRONLY | O_CREAT, 0644);
-        // Every file its own modification time, spread over some twenty years.
-        const timespec times[2] = {{1700000000 - i * 6311L, 0}, {1700000000 - i * 6311L, 0}};
-        ::futimens(fd, times);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +36,7 @@ int main(int argc, char** argv)
 
     const std::string dir = bench::scratch(argc, argv, "filelist");
     const bool quick = argc > 2 && std::string(argv[2]) == "quick";
-    makeFiles(dir, 100000);
+    bench::manyFiles(dir, 100000);
 
     const std::string ours =
         bench::quoted(bench::selfPath()) + " --list " + bench::quoted(dir) + " >/dev/null 2>&1";

@@ -69,6 +69,28 @@ inline void smallFiles(const std::string& dir)
         writeFile(dir + "/f" + std::to_string(i), 1000 + size_t(i % 7) * 1000);
 }
 
+// count empty files in dir with mixed names and endings, each with its own modification
+// time spread over some twenty years; made once and kept between runs.
+inline void manyFiles(const std::string& dir, int count)
+{
+    const char* extensions[] = {".txt", ".jpg", ".pdf", ".Doc", ""};
+    auto pathOf = [&](int i) {
+        const char* stem = i % 3 == 0 ? "/Datei " : i % 3 == 1 ? "/bild_" : "/Übersicht-";
+        return dir + stem + std::to_string(i) + extensions[i % 5];
+    };
+    struct stat st;
+    if (::stat(pathOf(count - 1).c_str(), &st) == 0)
+        return;
+    std::printf("creating %d files in %s ...\n", count, dir.c_str());
+    ::mkdir(dir.c_str(), 0755);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open(pathOf(i).c_str(), O_WRONLY | O_CREAT, 0644);
+        const timespec times[2] = {{1700000000 - i * 6311L, 0}, {1700000000 - i * 6311L, 0}};
+        ::futimens(fd, times);
+        ::close(fd);
+    }
+}
+
 inline long peakRssMb()
 {
     rusage u{};

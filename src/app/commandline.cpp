@@ -110,16 +110,9 @@ int usageError(const CommandLineIo& io, const QByteArray& what)
 
 QByteArray readAll(int fd)
 {
+    // What could be read before an error is taken, as before.
     QByteArray data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data.append(buffer, n);
-    }
+    platform::readToEnd(fd, data);
     return data;
 }
 

@@ -12,6 +12,7 @@
 #include "env/settings.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/folderchanges.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "helppage.h"
@@ -47,8 +48,6 @@
 #include <algorithm>
 
 namespace {
-const QString MyComputer = QStringLiteral("My Computer");
-
 // The panes hand over directories as absolute paths, or "My Computer" for the drive
 // view, which names no directory.
 bool isAbsolute(const QString& path)
@@ -161,7 +160,7 @@ QGroupBox* Tmainform::createPane(const QString& caption, const QString& number, 
     tree->SetLanguage(lnGerman);
     tree->SetFolderType(DefaultFileType);
     tree->setIndentation(23);
-    list->SetDirectory(MyComputer);
+    list->SetDirectory(MyComputerName);
     list->SetMask(QStringLiteral("*.*"));
     list->SetFileType(DefaultFileType);
     list->SetLanguage(lnGerman);
@@ -486,7 +485,7 @@ void Tmainform::Hinzufuegenclick()
     // paths would be relative and be looked up in the process's current directory.
     if (isAbsolute(dir)) {
         for (int row : m_fileList->SelectedRows()) {
-            const QString path = dir + m_fileList->ItemCaption(row);
+            const QString path = m_fileList->ListModel()->Path(row);
             platform::FileInfo info;
             if (platform::statPath(path, info) && !info.isDir())
                 m_auswahlliste.append(path);
@@ -625,7 +624,7 @@ bool Tmainform::zielGewaehlt()
 {
     const QString target = m_zielbaum->SelectedPath();
     // The root of the target tree names no directory: refused like no selection.
-    if (target.isEmpty() || target.compare(MyComputer, Qt::CaseInsensitive) == 0) {
+    if (target.isEmpty() || IsMyComputer(target)) {
         msg::ErrorBox(TextKeinZiel);
         return false;
     }

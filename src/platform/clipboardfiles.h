@@ -84,9 +84,4 @@ void setClipboardPathsText(const QStringList& paths);
 // MaxClipboardFileBytes is refused; the clipboard keeps its content then.
 ClipboardContents setClipboardFileContents(const QString& path);
 
-// The plain text of an RTF document: paragraphs become line breaks, destinations
-// (font and colour tables, pictures, ...) are skipped, \'hh is read as Windows-1252
-// and \uN as Unicode.
-QString rtfToPlainText(const QByteArray& rtf);
-
 } // namespace platform

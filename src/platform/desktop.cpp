@@ -3,6 +3,7 @@
 #include "filesystem.h"
 #include "namecodec.h"
 #include "uniquefd.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -41,25 +42,6 @@ QString absoluteEnvPath(const char* name)
     if (!value.startsWith('/'))
         return QString();
     return withoutTrailingSlash(decodeName(value));
-}
-
-bool readAll(const QByteArray& path, QByteArray& out)
-{
-    UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return false;
-    out.clear();
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buf, n);
-    }
 }
 
 // The value of a shell assignment's right side as user-dirs.dirs writes it: in double
@@ -357,7 +339,7 @@ QString xdgUserDir(const QString& key)
 {
     QByteArray content;
     QString found;
-    if (readAll(encodeName(configHome() + QStringLiteral("/user-dirs.dirs")), content)) {
+    if (readPathToEnd(encodeName(configHome() + QStringLiteral("/user-dirs.dirs")), content)) {
         const QByteArray prefix = "XDG_" + key.toUtf8() + "_DIR=";
         for (QByteArray line : content.split('\n')) {
             line = line.trimmed();

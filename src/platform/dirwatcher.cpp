@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ namespace platform {
 namespace {
 constexpr uint32_t FolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A touch changes the attributes; a write ends with the file's closing.
+constexpr uint32_t FileEvents = FolderEvents | IN_ATTRIB | IN_CLOSE_WRITE;
 bool g_activeByDefault = true;
 } // namespace
 
@@ -63,12 +66,14 @@ void DirWatcher::setActive(bool active)
     if (!active) {
         m_delay.stop();
         m_changes = Changes();
+        m_movedFrom.clear();
     }
     updateGvfsPoll();
 }
 
 DirWatcher::Changes DirWatcher::takeChanges()
 {
+    m_movedFrom.clear();
     return std::exchange(m_changes, Changes());
 }
 
@@ -79,7 +84,8 @@ bool DirWatcher::watch(const QString& dir)
         return false;
     if (m_byPath.contains(key))
         return true;
-    const int wd = ::inotify_add_watch(m_inotify.get(), encodeName(key).constData(), FolderEvents);
+    const int wd = ::inotify_add_watch(m_inotify.get(), encodeName(key).constData(),
+                                       m_reportFiles ? FileEvents : FolderEvents);
     if (wd < 0)
         return false;
     // Two paths can lead to one directory (links): the kernel hands out one watch.
@@ -106,6 +112,46 @@ void DirWatcher::clear()
     m_byWatch.clear();
 }
 
+namespace {
+
+// Whether path is dir or lies below it (both without a trailing "/").
+bool isAtOrBelow(const QString& path, const QString& dir)
+{
+    if (!path.startsWith(dir))
+        return false;
+    return path.size() == dir.size() || path.at(dir.size()) == QLatin1Char('/') ||
+           dir == QLatin1String("/");
+}
+
+} // namespace
+
+void DirWatcher::unwatch(const QString& dir)
+{
+    const QString key = withoutTrailingSlash(dir);
+    for (auto it = m_byWatch.begin(); it != m_byWatch.end();) {
+        if (isAtOrBelow(it.value(), key)) {
+            ::inotify_rm_watch(m_inotify.get(), it.key());
+            m_byPath.remove(it.value());
+            it = m_byWatch.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DirWatcher::renamed(const QString& from, const QString& to)
+{
+    const QString oldKey = withoutTrailingSlash(from);
+    const QString newKey = withoutTrailingSlash(to);
+    for (auto it = m_byWatch.begin(); it != m_byWatch.end(); ++it) {
+        if (!isAtOrBelow(it.value(), oldKey))
+            continue;
+        m_byPath.remove(it.value());
+        it.value() = newKey + it.value().mid(oldKey.size());
+        m_byPath.insert(it.value(), it.key());
+    }
+}
+
 void DirWatcher::readEvents()
 {
     alignas(inotify_event) char buffer[16384];
@@ -117,26 +163,72 @@ void DirWatcher::readEvents()
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->mask & IN_Q_OVERFLOW) {
-                relevant = true;
-                m_changes.everything = true;
-            } else if (e->mask & IN_IGNORED) {
-                const QString path = m_byWatch.take(e->wd);
-                m_byPath.remove(path);
-            } else if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-                relevant = true;
-                m_changes.everything = true;
-            } else if (e->mask & IN_ISDIR) {
-                relevant = true;
-                if (const auto dir = m_byWatch.constFind(e->wd); dir != m_byWatch.constEnd())
-                    m_changes.dirs.insert(dir.value());
-                else
-                    m_changes.everything = true;
-            }
+            relevant |= takeEvent(*e);
         }
     }
     if (relevant)
         schedule();
+}
+
+bool DirWatcher::takeEvent(const inotify_event& e)
+{
+    if (e.mask & IN_Q_OVERFLOW) {
+        m_changes.everything = true;
+        return true;
+    }
+    if (e.mask & IN_IGNORED) {
+        const QString path = m_byWatch.take(e.wd);
+        m_byPath.remove(path);
+        return false;
+    }
+    const auto dir = m_byWatch.constFind(e.wd);
+    if (dir == m_byWatch.constEnd()) {
+        // A directory the watcher no longer knows by name: what it shows is unknown.
+        const bool unknown = e.mask & (IN_ISDIR | IN_DELETE_SELF | IN_MOVE_SELF);
+        m_changes.everything |= unknown;
+        return unknown;
+    }
+    if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+        m_changes.gone.insert(dir.value());
+        return true;
+    }
+    if (e.len == 0 || (!(e.mask & IN_ISDIR) && !m_reportFiles))
+        return false;
+    if (e.mask & IN_ISDIR && !(e.mask & (IN_ATTRIB | IN_CLOSE_WRITE)))
+        m_changes.dirs.insert(dir.value());
+    addEntry(dir.value(), e);
+    return true;
+}
+
+void DirWatcher::addEntry(const QString& dir, const inotify_event& e)
+{
+    EntryChange change;
+    change.dir = dir;
+    change.name = decodeName(e.name, qsizetype(::strnlen(e.name, e.len)));
+    change.folder = e.mask & IN_ISDIR;
+    if (e.mask & (IN_CREATE | IN_MOVED_TO))
+        change.what = EntryChange::Created;
+    else if (e.mask & (IN_DELETE | IN_MOVED_FROM))
+        change.what = EntryChange::Removed;
+    else
+        change.what = EntryChange::Modified;
+    if (e.mask & IN_MOVED_TO) {
+        // The second half of a rename in the same directory turns its first half
+        // into one Renamed entry.
+        const auto from = m_movedFrom.constFind(e.cookie);
+        if (from != m_movedFrom.constEnd()) {
+            EntryChange& first = m_changes.entries[from.value()];
+            m_movedFrom.erase(from);
+            if (first.dir == dir) {
+                first.what = EntryChange::Renamed;
+                first.newName = change.name;
+                return;
+            }
+        }
+    }
+    if (e.mask & IN_MOVED_FROM)
+        m_movedFrom.insert(e.cookie, m_changes.entries.size());
+    m_changes.entries.append(std::move(change));
 }
 
 void DirWatcher::mountsChanged()

@@ -10,12 +10,15 @@
 
 #include "uniquefd.h"
 
+struct inotify_event;
+
 namespace platform {
 
 // Watches directories for folders created, deleted or renamed in them (file
-// events are ignored) and the mount table for volumes coming and going. Events
-// that arrive together are reported as one changed() signal. One inotify
-// instance per watcher; each tree owns one.
+// events only when asked for with setReportFiles) and the mount table for volumes
+// coming and going. Events that arrive together are reported as one changed()
+// signal, with the names they concern. One inotify instance per watcher; each tree
+// and each file list owns one.
 class DirWatcher : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,11 @@ public:
     bool watch(const QString& dir);
     // Forgets every directory (the mount table stays watched).
     void clear();
+    // Forgets dir and every watched directory below it.
+    void unwatch(const QString& dir);
+    // A watched directory was renamed: it and those below it keep their watches
+    // under their new paths.
+    void renamed(const QString& from, const QString& to);
     int watchCount() const { return int(m_byPath.size()); }
 
     // Whether volumes coming and going are reported too (on by default): the mount
@@ -41,15 +49,39 @@ public:
 
     // How long events are gathered before changed() fires.
     void setDelay(int milliseconds) { m_delay.setInterval(milliseconds); }
+    // Whether files created, deleted, renamed, written or touched are reported too
+    // (off by default; applies to directories watched from here on).
+    void setReportFiles(bool report) { m_reportFiles = report; }
 
+    // One entry of a watched directory that changed. A rename within one directory
+    // whose two halves arrived together is one Renamed entry; across directories, or
+    // with a half missing, it is a Removed and a Created entry.
+    struct EntryChange
+    {
+        enum What : quint8
+        {
+            Created,
+            Removed,
+            Renamed,
+            Modified // written or its attributes changed (files only)
+        };
+        QString dir; // as given to watch(), without a trailing "/"
+        QString name;
+        QString newName; // Renamed only
+        What what = Created;
+        bool folder = false;
+    };
     // What changed() is about: the watched directories that had folders created,
-    // deleted or renamed in them, volumes (the mount table or gio's shares changed), or
-    // everything when events were lost or a watched directory itself went away.
+    // deleted or renamed in them, the entries concerned in the order of their events,
+    // the watched directories that went away themselves (deleted or moved), volumes (the
+    // mount table or gio's shares changed), or everything when events were lost.
     struct Changes
     {
         bool everything = false;
         bool volumes = false;
         QSet<QString> dirs; // as given to watch(), without a trailing "/"
+        QList<EntryChange> entries;
+        QSet<QString> gone;
     };
     // The changes gathered since the last call; they are forgotten here.
     Changes takeChanges();
@@ -65,6 +97,9 @@ private:
     void pollGvfs();
     void updateGvfsPoll();
     static QStringList gvfsNames();
+    // Records one event; false when it concerns nothing reported.
+    bool takeEvent(const ::inotify_event& event);
+    void addEntry(const QString& dir, const ::inotify_event& event);
 
     UniqueFd m_inotify;
     UniqueFd m_mounts;
@@ -78,6 +113,9 @@ private:
     QStringList m_gvfsNames;
     bool m_active = true;
     bool m_watchMounts = true;
+    bool m_reportFiles = false;
+    // The first half of a rename: the cookie and the index of its Removed entry.
+    QHash<quint32, qsizetype> m_movedFrom;
 };
 
 } // namespace platform

@@ -45,11 +45,20 @@ bool readOpenFile(int fd, QByteArray& out, qint64 maxBytes)
     }
     QByteArray data;
     data.reserve(qsizetype(st.st_size));
+    if (!readToEnd(fd, data, maxBytes))
+        return false;
+    out = std::move(data);
+    return true;
+}
+
+bool readToEnd(int fd, QByteArray& out, qint64 maxBytes)
+{
+    out.clear();
     char buf[65536];
     for (;;) {
         size_t want = sizeof buf;
         if (maxBytes >= 0)
-            want = size_t(std::min<qint64>(qint64(want), maxBytes + 1 - data.size()));
+            want = size_t(std::min<qint64>(qint64(want), maxBytes + 1 - out.size()));
         const ssize_t n = ::read(fd, buf, want);
         if (n < 0) {
             if (errno == EINTR)
@@ -57,15 +66,19 @@ bool readOpenFile(int fd, QByteArray& out, qint64 maxBytes)
             return false;
         }
         if (n == 0)
-            break;
-        data.append(buf, n);
-        if (maxBytes >= 0 && data.size() > maxBytes) {
+            return true;
+        out.append(buf, n);
+        if (maxBytes >= 0 && out.size() > maxBytes) {
             errno = EFBIG;
             return false;
         }
     }
-    out = std::move(data);
-    return true;
+}
+
+bool readPathToEnd(const QByteArray& path, QByteArray& out)
+{
+    UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    return fd && readToEnd(fd.get(), out);
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, FollowLinks links)

@@ -18,8 +18,7 @@ enum class FollowLinks
 // not a regular file is refused (a FIFO would block, a directory has no content).
 // With maxBytes >= 0 a file larger than that is refused with EFBIG: by its size
 // before anything is read, and by reading at most maxBytes + 1 bytes when it grows.
-bool readWholeFile(const QString& path, QByteArray& out, FollowLinks links,
-                   qint64 maxBytes = -1);
+bool readWholeFile(const QString& path, QByteArray& out, FollowLinks links, qint64 maxBytes = -1);
 inline bool readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = -1)
 {
     return readWholeFile(path, out, FollowLinks::Yes, maxBytes);
@@ -27,6 +26,14 @@ inline bool readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes 
 
 // The same for a file already open at fd (read from where it stands).
 bool readOpenFile(int fd, QByteArray& out, qint64 maxBytes = -1);
+
+// The one loop that reads a descriptor to its end: from where fd stands into out
+// (cleared first), going on after interrupts. With maxBytes >= 0, more than that fails
+// with EFBIG after reading at most maxBytes + 1 bytes. Any kind of file: a pipe, a
+// terminal, /proc files whose size says 0. False (errno set) on a read error.
+bool readToEnd(int fd, QByteArray& out, qint64 maxBytes = -1);
+// The same for the file at an encoded path, opened read-only (links followed).
+bool readPathToEnd(const QByteArray& path, QByteArray& out);
 
 // Replaces the file at path with data so that no reader ever sees a partial file:
 // the data goes into a new temporary file in the same directory (O_EXCL), is synced

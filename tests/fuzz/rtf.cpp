@@ -1,7 +1,7 @@
 // The clipboard's RTF reader: any bytes end in a text, no larger than the input.
 
 #include "fuzzcheck.h"
-#include "platform/clipboardfiles.h"
+#include "platform/rtftext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

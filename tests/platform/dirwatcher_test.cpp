@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(DirWatcher, ReportsFolderChangesOnlyAndGathersThem)
@@ -50,4 +51,40 @@ TEST(DirWatcher, ReportsVolumesComingAndGoing)
     EXPECT_TRUE(changed.wait(2000));
     fixture::unmount(dir / "vol");
     EXPECT_TRUE(changed.wait(2000));
+}
+
+TEST(DirWatcher, ReportsFilesByNameWithRenamesPairedWhenAsked)
+{
+    TempDir dir;
+    fixture::makeDir(dir / "sub");
+    fixture::writeFile(dir / "old", "x");
+    platform::DirWatcher watcher;
+    watcher.setActive(true);
+    watcher.setDelay(50);
+    watcher.setWatchMounts(false);
+    watcher.setReportFiles(true);
+    const QString top = platform::decodeName(dir.path().chopped(1));
+    ASSERT_TRUE(watcher.watch(top));
+    ASSERT_TRUE(watcher.watch(top + QStringLiteral("/sub")));
+    QSignalSpy changed(&watcher, &platform::DirWatcher::changed);
+
+    fixture::writeFile(dir / "new", "x");
+    ::rename((dir / "old").constData(), (dir / "renamed").constData());
+    fixture::removeTree(dir / "sub");
+    ASSERT_TRUE(changed.wait(2000));
+    QTest::qWait(100);
+    const platform::DirWatcher::Changes changes = watcher.takeChanges();
+    using E = platform::DirWatcher::EntryChange;
+    QStringList seen;
+    for (const E& e : changes.entries) {
+        EXPECT_EQ(e.dir, top);
+        seen.append(QString::number(int(e.what)) + e.name + QLatin1Char('>') + e.newName);
+    }
+    // The deleted folder goes away itself, which does not count as everything.
+    EXPECT_FALSE(changes.everything);
+    EXPECT_EQ(changes.gone, QSet<QString>{top + QStringLiteral("/sub")});
+    EXPECT_TRUE(seen.contains(QString::number(E::Created) + QStringLiteral("new>")));
+    EXPECT_TRUE(seen.contains(QString::number(E::Renamed) + QStringLiteral("old>renamed")));
+    EXPECT_TRUE(seen.contains(QString::number(E::Removed) + QStringLiteral("sub>")));
+    EXPECT_EQ(changes.dirs, QSet<QString>{top});
 }

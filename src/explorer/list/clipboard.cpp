@@ -1,6 +1,7 @@
 // Cut, copy and paste of the file list: the pending paste list ClipList and the
 // system clipboard, shared with other file managers.
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/panecontroller.h"
 
 #include "core/messages.h"
 #include "explorer/shell/shellfileop.h"
@@ -25,7 +26,7 @@ TFileOpCode askedOperation(const platform::ClipboardFiles& files)
 
 bool TQvFilelistView28::showsDriveView() const
 {
-    return m_directory.compare(MyComputer, Qt::CaseInsensitive) == 0;
+    return IsMyComputer(m_directory);
 }
 
 QStringList TQvFilelistView28::SelectedPaths() const
@@ -43,7 +44,7 @@ void TQvFilelistView28::CutCopy(TFileOpCode code)
     ClipOperation = opNone;
     m_clipList.clear();
     for (int row = 0; row < m_model->EntryCount(); ++row) {
-        if (m_model->IsParent(row) || m_model->Caption(row) == m_parentDirCaption) {
+        if (m_model->IsParent(row)) {
             // The parent item is never cut or copied; it loses its mark instead.
             selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
@@ -116,17 +117,7 @@ void TQvFilelistView28::pasteClipList()
     // One operation for the whole list: one progress dialog with cancel, and a
     // "for all" answer to a replace question holds for every file. Anything but a
     // cut copies: no cut or copy yet (opNone) copies, as a drop does.
-    QString sources;
-    for (const QString& path : std::as_const(m_clipList))
-        sources += AppendNul(path);
-    const int fo = operation == opMove ? FO_MOVE : FO_COPY;
-    ShellFileOp(fo, sources, AddBackslash(m_directory));
-
-    UpdateFileList();
+    // The list and the trees follow the controller's report.
+    m_controller->Transfer(operation == opMove ? opMove : opCopy, m_clipList, m_directory);
     m_clipList.clear();
-    if (m_dirTree) {
-        const QString dir = m_directory;
-        m_dirTree->ReloadTree();
-        m_dirTree->OpenPath(dir);
-    }
 }

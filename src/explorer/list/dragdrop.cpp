@@ -101,6 +101,23 @@ void TQvFilelistView28::startFileDrag()
         UpdateFileList();
 }
 
+QStringList TQvFilelistView28::DraggedFiles(bool* marked)
+{
+    if (marked)
+        *marked = FirstSelectedRow() >= 0;
+    QStringList paths;
+    for (int row = 0; row < m_model->EntryCount(); ++row) {
+        if (m_model->IsFolder(row) || m_model->IsParent(row) || m_model->IsVolume(row)) {
+            selectionModel()->select(m_model->index(row, 0),
+                                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            continue;
+        }
+        if (ItemSelected(row))
+            paths.append(m_model->Path(row));
+    }
+    return paths;
+}
+
 bool TQvFilelistView28::AcceptsDrop(const QMimeData* data)
 {
     return platform::hasFileList(data);

@@ -217,8 +217,59 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return column == 0 ? Caption(row) : QVariant();
     default:
+        return roleData(row, role);
+    }
+}
+
+QVariant FileListModel::roleData(int row, int role) const
+{
+    const FileListRecord& e = m_entries[std::size_t(row)];
+    const bool volume = e.Kind == FileListRecord::Volume;
+    switch (role) {
+    case PathRole:
+        return Path(row);
+    case NameRole:
+        return e.Name;
+    case AttributesRole:
+        return e.Attributes;
+    case IsParentRole:
+        return IsParent(row);
+    case IsFolderRole:
+        return e.Kind == FileListRecord::Folder;
+    case IsVolumeRole:
+        return volume;
+    case SizeRole:
+        return e.Size;
+    case ModifiedRole:
+        return e.MTimeNs;
+    case VolumeTotalKbRole:
+        return volume ? m_volumes[e.VolumeIndex].TotalKb : qint64(0);
+    case VolumeFreeKbRole:
+        return volume ? m_volumes[e.VolumeIndex].FreeKb : qint64(0);
+    case TypeNameRole:
+        if (!volume)
+            loadInfo(m_entries[std::size_t(row)]);
+        return typeName(e);
+    default:
         return QVariant();
     }
+}
+
+QHash<int, QByteArray> FileListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert({{PathRole, "path"},
+                  {NameRole, "name"},
+                  {AttributesRole, "attributes"},
+                  {IsParentRole, "isParent"},
+                  {IsFolderRole, "isFolder"},
+                  {IsVolumeRole, "isVolume"},
+                  {SizeRole, "size"},
+                  {ModifiedRole, "modified"},
+                  {VolumeTotalKbRole, "volumeTotalKb"},
+                  {VolumeFreeKbRole, "volumeFreeKb"},
+                  {TypeNameRole, "typeName"}});
+    return names;
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
@@ -265,7 +316,9 @@ void FileListModel::Clear()
     beginResetModel();
     m_entries.clear();
     m_entries.shrink_to_fit();
-    m_volumePaths.clear();
+    m_volumes.clear();
+    m_mountPoints.clear();
+    m_sortColumn = -1;
     endResetModel();
 }
 
@@ -274,6 +327,7 @@ void FileListModel::Append(std::vector<FileListRecord>&& batch)
     if (batch.empty())
         return;
     const int first = EntryCount();
+    m_sortColumn = -1;
     beginInsertRows(QModelIndex(), first, first + int(batch.size()) - 1);
     if (m_entries.empty())
         m_entries = std::move(batch);
@@ -291,10 +345,8 @@ void FileListModel::AppendVolumes(const std::vector<TFileInfo>& volumes)
         FileListRecord r;
         r.Kind = FileListRecord::Volume;
         r.Name = v.Name;
-        r.Size = v.Size;
-        r.MTimeNs = v.FreeSpace;
-        r.Attributes = quint32(m_volumePaths.size());
-        m_volumePaths.append(v.Path);
+        r.VolumeIndex = quint16(m_volumes.size());
+        m_volumes.push_back({v.Path, v.Size, v.FreeSpace});
         r.TypeIndex = typeSlot(v.TypeName);
         r.ImageIndex = v.ImageIndex;
         r.InfoLoaded = true;
@@ -307,8 +359,21 @@ QString FileListModel::Path(int row) const
 {
     const FileListRecord& e = Record(row);
     if (e.Kind == FileListRecord::Volume)
-        return m_volumePaths.value(qsizetype(e.Attributes));
+        return Volume(row).Path;
     return m_directory + e.Name;
+}
+
+FileListVolume FileListModel::Volume(int row) const
+{
+    const FileListRecord& e = Record(row);
+    if (e.Kind != FileListRecord::Volume || e.VolumeIndex >= m_volumes.size())
+        return FileListVolume();
+    return m_volumes[e.VolumeIndex];
+}
+
+qint64 FileListModel::SizeValue(int row) const
+{
+    return IsVolume(row) ? Volume(row).TotalKb : Record(row).Size;
 }
 
 TFileInfo FileListModel::snapshot(const FileListRecord& e) const
@@ -316,17 +381,19 @@ TFileInfo FileListModel::snapshot(const FileListRecord& e) const
     TFileInfo s;
     s.Name = e.Name;
     if (e.Kind == FileListRecord::Volume) {
-        s.Path = m_volumePaths.value(qsizetype(e.Attributes));
+        const FileListVolume& v = m_volumes[e.VolumeIndex];
+        s.Path = v.Path;
         s.Kind = KindDrive;
-        s.FreeSpace = e.MTimeNs;
+        s.Size = v.TotalKb;
+        s.FreeSpace = v.FreeKb;
     } else {
+        s.Size = e.Size;
         s.Path = m_directory + e.Name;
         s.Kind = e.Kind == FileListRecord::Folder ? KindDir : FileListModel::KindFile;
         s.Attributes = e.Attributes;
         s.AttrText = AttributeLetters(e.Attributes);
         s.MTimeNs = e.MTimeNs;
     }
-    s.Size = e.Size;
     s.InfoLoaded = e.InfoLoaded;
     s.ImageIndex = e.ImageIndex;
     if (e.TypeIndex >= 0)
@@ -374,8 +441,11 @@ void FileListModel::loadInfo(FileListRecord& entry) const
 {
     if (entry.InfoLoaded)
         return;
-    entry.ImageIndex = SmallIconIndex(m_directory + entry.Name);
     typeIndex(entry);
+    if (entry.Kind == FileListRecord::Folder)
+        entry.ImageIndex = m_mountPoints.contains(entry.Name)
+                               ? SmallIconIndex(m_directory + entry.Name)
+                               : FolderIconIndex(false);
     entry.InfoLoaded = true;
 }
 
@@ -399,12 +469,21 @@ int FileListModel::typeIndex(FileListRecord& entry) const
 {
     if (entry.TypeIndex >= 0)
         return entry.TypeIndex;
+    const TypeLookup found = lookUpType(entry);
+    entry.TypeIndex = found.type;
+    if (entry.Kind == FileListRecord::File)
+        entry.ImageIndex = found.icon;
+    return entry.TypeIndex;
+}
+
+FileListModel::TypeLookup FileListModel::lookUpType(const FileListRecord& entry) const
+{
     // By name only: no file is opened or read. Names that share everything from their
     // first dot on ("a.tar.gz", "b.tar.gz") share their type: the type database is
     // asked once per such ending, not once per file. Hidden names are asked one by one;
     // so are names without an ending that a whole-name pattern ("Makefile") may match,
     // the others share the answer for such names.
-    int* shared = nullptr;
+    TypeLookup* shared = nullptr;
     QString ending;
     if (entry.Kind == FileListRecord::Folder) {
         shared = &m_folderType;
@@ -415,23 +494,26 @@ int FileListModel::typeIndex(FileListRecord& entry) const
         else if (dot < 0 && !wholeNamePatterns().mayMatch(entry.Name))
             shared = &m_plainType;
     }
-    if (shared && *shared >= 0)
-        return entry.TypeIndex = *shared;
+    if (shared && shared->type >= 0)
+        return *shared;
     if (!ending.isEmpty()) {
         const auto known = m_typeByEnding.constFind(ending);
         if (known != m_typeByEnding.constEnd())
-            return entry.TypeIndex = known.value();
+            return known.value();
     }
     const QMimeType type =
         entry.Kind == FileListRecord::Folder
             ? mimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"))
             : mimeDatabase().mimeTypeForFile(entry.Name, QMimeDatabase::MatchExtension);
-    entry.TypeIndex = typeSlot(TypeNameOf(type).left(MaxTypeNameLength));
+    TypeLookup found;
+    found.type = typeSlot(TypeNameOf(type).left(MaxTypeNameLength));
+    found.icon =
+        entry.Kind == FileListRecord::Folder ? FolderIconIndex(false) : MimeIconIndex(type);
     if (shared)
-        *shared = entry.TypeIndex;
+        *shared = found;
     else if (!ending.isEmpty())
-        m_typeByEnding.insert(ending, entry.TypeIndex);
-    return entry.TypeIndex;
+        m_typeByEnding.insert(ending, found);
+    return found;
 }
 
 QString FileListModel::Caption(int row) const
@@ -456,9 +538,9 @@ QString FileListModel::SubItem(int row, int sub) const
         case 0:
             return typeName(e);
         case 1:
-            return MbText(e.Size);
+            return MbText(m_volumes[e.VolumeIndex].TotalKb);
         case 2:
-            return MbText(e.MTimeNs);
+            return MbText(m_volumes[e.VolumeIndex].FreeKb);
         case 3:
             return Blank;
         default:
@@ -500,7 +582,11 @@ QString FileListModel::sizeText(const FileListRecord& entry) const
 void FileListModel::Sort(int column, bool descending)
 {
     const std::size_t n = m_entries.size();
-    if (n < 2 || column < 0 || column >= ColumnCount)
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_sortColumn = column;
+    m_sortDescending = descending;
+    if (n < 2)
         return;
 
     // Keys first, so that the sort itself compares nothing but prepared values.
@@ -512,6 +598,36 @@ void FileListModel::Sort(int column, bool descending)
     }
     std::vector<QCollatorSortKey> nameKeys;
     std::vector<qint64> numbers;
+    sortKeys(column, nameKeys, numbers);
+
+    auto ascending = [&](int a, int b) -> int {
+        if (folder[a] != folder[b])
+            return folder[a] ? -1 : 1;
+        if (column == 0)
+            return nameKeys[std::size_t(a)].compare(nameKeys[std::size_t(b)]);
+        return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
+    };
+    // Descending turns every comparison round, folders after files included, but the
+    // parent item stays on top: it cannot keep its ascending place among folders that
+    // are now in reverse order without contradicting itself.
+    auto less = [&](int a, int b) {
+        if (!descending)
+            return ascending(a, b) < 0;
+        if (parent[a] || parent[b])
+            return parent[a] && !parent[b];
+        return ascending(a, b) > 0;
+    };
+
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    sortOnTwoCores(order, less);
+    moveIntoOrder(order);
+}
+
+void FileListModel::sortKeys(int column, std::vector<QCollatorSortKey>& nameKeys,
+                             std::vector<qint64>& numbers) const
+{
+    const std::size_t n = m_entries.size();
     if (column == 0) {
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -551,29 +667,11 @@ void FileListModel::Sort(int column, bool descending)
         for (const FileListRecord& e : m_entries)
             numbers.push_back(column == 1 ? e.Size : e.MTimeNs);
     }
+}
 
-    auto ascending = [&](int a, int b) -> int {
-        if (folder[a] != folder[b])
-            return folder[a] ? -1 : 1;
-        if (column == 0)
-            return nameKeys[std::size_t(a)].compare(nameKeys[std::size_t(b)]);
-        return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
-    };
-    // Descending turns every comparison round, folders after files included, but the
-    // parent item stays on top: it cannot keep its ascending place among folders that
-    // are now in reverse order without contradicting itself.
-    auto less = [&](int a, int b) {
-        if (!descending)
-            return ascending(a, b) < 0;
-        if (parent[a] || parent[b])
-            return parent[a] && !parent[b];
-        return ascending(a, b) > 0;
-    };
-
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    sortOnTwoCores(order, less);
-
+void FileListModel::moveIntoOrder(const std::vector<int>& order)
+{
+    const std::size_t n = order.size();
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Entries move in place along the cycles of the permutation, so a large listing
     // is never held twice.
@@ -606,6 +704,142 @@ void FileListModel::Sort(int column, bool descending)
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+namespace {
+
+constexpr quint32 AttributeLetterBits =
+    platform::AttrArchive | platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem;
+
+template <typename T> int threeWay(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+const QCollator& caseInsensitiveCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+int FileListModel::compareAscending(FileListRecord& a, FileListRecord& b) const
+{
+    const bool folderA = a.Kind == FileListRecord::Folder;
+    const bool folderB = b.Kind == FileListRecord::Folder;
+    if (folderA != folderB)
+        return folderA ? -1 : 1;
+    switch (m_sortColumn) {
+    case 0:
+        return caseInsensitiveCollator().compare(a.Name, b.Name);
+    case 1:
+        return threeWay(a.Size, b.Size);
+    case 2: {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        return collator.compare(m_typeNames.at(typeIndex(a)).toLower(),
+                                m_typeNames.at(typeIndex(b)).toLower());
+    }
+    case 3:
+        return threeWay(a.MTimeNs, b.MTimeNs);
+    default:
+        return caseInsensitiveCollator().compare(
+            AttributeLetters(a.Attributes & AttributeLetterBits),
+            AttributeLetters(b.Attributes & AttributeLetterBits));
+    }
+}
+
+bool FileListModel::sortsBefore(FileListRecord& a, FileListRecord& b) const
+{
+    if (!m_sortDescending)
+        return compareAscending(a, b) < 0;
+    const bool parentA = a.Kind != FileListRecord::Volume && a.isParent();
+    const bool parentB = b.Kind != FileListRecord::Volume && b.isParent();
+    if (parentA || parentB)
+        return parentA && !parentB;
+    return compareAscending(a, b) > 0;
+}
+
+int FileListModel::sortedPlace(FileListRecord& entry, int skip) const
+{
+    const int count = EntryCount() - (skip >= 0 ? 1 : 0);
+    if (m_sortColumn < 0)
+        return count;
+    auto at = [&](int i) -> FileListRecord& {
+        return m_entries[std::size_t(skip >= 0 && i >= skip ? i + 1 : i)];
+    };
+    // The first row the entry sorts before: after any equal ones.
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (sortsBefore(entry, at(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+QList<int> FileListModel::RowsNamed(const QString& name) const
+{
+    QList<int> rows;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].Name.size() == name.size() && m_entries[i].Name == name)
+            rows.append(int(i));
+    return rows;
+}
+
+int FileListModel::InsertEntry(FileListRecord entry)
+{
+    const int row = sortedPlace(entry, -1);
+    beginInsertRows(QModelIndex(), row, row);
+    m_entries.insert(m_entries.begin() + row, std::move(entry));
+    endInsertRows();
+    return row;
+}
+
+void FileListModel::RemoveEntry(int row)
+{
+    if (row < 0 || row >= EntryCount())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_entries.erase(m_entries.begin() + row);
+    endRemoveRows();
+}
+
+int FileListModel::ReplaceEntry(int row, FileListRecord entry)
+{
+    if (row < 0 || row >= EntryCount())
+        return -1;
+    FileListRecord& old = m_entries[std::size_t(row)];
+    // Type and icon come from the name and the kind alone.
+    const bool same = entry.Name == old.Name && entry.Kind == old.Kind;
+    entry.TypeIndex = same ? old.TypeIndex : -1;
+    entry.ImageIndex = same ? old.ImageIndex : 0;
+    entry.InfoLoaded = same && old.InfoLoaded;
+    old = std::move(entry);
+    const int place = sortedPlace(old, row);
+    // The rows before which it goes, counted with itself still in place.
+    const int before = place <= row ? place : place + 1;
+    if (before != row && before != row + 1 &&
+        beginMoveRows(QModelIndex(), row, row, QModelIndex(), before)) {
+        if (place < row)
+            std::rotate(m_entries.begin() + place, m_entries.begin() + row,
+                        m_entries.begin() + row + 1);
+        else
+            std::rotate(m_entries.begin() + row, m_entries.begin() + row + 1,
+                        m_entries.begin() + place + 1);
+        endMoveRows();
+        row = place;
+    }
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    return row;
+}
+
 void FileListModel::SetColumns(ColumnSet columns)
 {
     if (columns == m_columns)
@@ -623,8 +857,8 @@ void FileListModel::SetLanguage(TLanguage language)
     // Type names are in the list's language: lookups from here on ask again; names
     // already looked up stay as they are.
     m_typeByEnding.clear();
-    m_folderType = -1;
-    m_plainType = -1;
+    m_folderType = TypeLookup();
+    m_plainType = TypeLookup();
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 

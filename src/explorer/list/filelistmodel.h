@@ -4,7 +4,9 @@
 #include "explorer/list/itemcolors.h"
 
 #include <QAbstractTableModel>
+#include <QCollatorSortKey>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,7 +38,9 @@ struct TFileInfo
 // What a file list keeps of one entry: 56 bytes and the name's text. The path, the
 // kind's text, the attribute letters and the date texts are made from it when a row
 // is shown or an entry asked for; the type name is an index into a table of the
-// distinct names, so 100,000 ".txt" files share one text.
+// distinct names, so 100,000 ".txt" files share one text. A volume's own data (mount
+// point, sizes) lies in a table of the model that VolumeIndex points into; its size,
+// time and attributes here are 0.
 struct FileListRecord
 {
     enum Kinds : quint8
@@ -46,15 +50,24 @@ struct FileListRecord
         Volume
     };
     QString Name;
-    qint64 Size = 0;        // bytes; a volume's total size in KB
-    qint64 MTimeNs = 0;     // a volume's free space in KB
-    quint32 Attributes = 0; // platform::Attribute bits; a volume's index into its paths
+    qint64 Size = 0;        // bytes
+    qint64 MTimeNs = 0;     // modification time, nanoseconds since the epoch
+    quint32 Attributes = 0; // platform::Attribute bits
     qint32 TypeIndex = -1;  // into the model's type names; -1 until looked up
     qint32 ImageIndex = 0;  // into IconList; filled with InfoLoaded
     quint8 Kind = File;
     bool InfoLoaded = false; // icon and type name looked up (the row was shown)
+    quint16 VolumeIndex = 0; // volumes: into the model's volume table
 
     bool isParent() const { return Name.size() == 2 && Name == QLatin1String(".."); }
+};
+
+// A volume row's own data.
+struct FileListVolume
+{
+    QString Path; // the mount point with a trailing "/"
+    qint64 TotalKb = 0;
+    qint64 FreeKb = 0;
 };
 
 // Size column of the directory view: whole KB or plain bytes.
@@ -68,8 +81,11 @@ enum TFileSize
 //
 // Icon and type name of an entry are looked up only when a view asks for them (the
 // icon of column 0 or the text of the Type column), never while entries are added: a
-// listing of 100,000 files costs no per-file lookup until rows are shown. Lookups
-// mutate the entry from the const data(); everything runs on the user-interface thread.
+// listing of 100,000 files costs no per-file lookup until rows are shown. Neither asks
+// the file system: the kind and the mount points are known from the listing, the type
+// and its icon from the name, cached per ending, so drawing a row costs a hash lookup
+// (and the type database once for each new ending). Lookups mutate the entry from the
+// const data(); everything runs on the user-interface thread.
 // Entries are held as FileListRecord, all of one directory (SetDirectory); the texts a
 // row shows are made when it is drawn, so a listing costs little more than its names.
 class FileListModel : public QAbstractTableModel
@@ -86,11 +102,29 @@ public:
     static inline const QString KindFile = QStringLiteral("file");
     static inline const QString KindDrive = QStringLiteral("drv");
 
+    // What a row answers besides its texts, by role: code asks these, never a column's
+    // text or a caption.
+    enum Role
+    {
+        PathRole = Qt::UserRole + 1, // QString: the entry's path; a volume's mount point + "/"
+        NameRole,                    // QString: the name on disk; a volume's label text
+        AttributesRole,              // uint: platform::Attribute bits; 0 for volumes
+        IsParentRole,                // bool: the ".." item
+        IsFolderRole,                // bool: a folder (the parent item too)
+        IsVolumeRole,                // bool: a volume of the drive view
+        SizeRole,                    // qint64: bytes; 0 for folders and volumes
+        ModifiedRole,                // qint64: nanoseconds since the epoch; 0 for volumes
+        VolumeTotalKbRole,           // qint64: a volume's size in KB; 0 for others
+        VolumeFreeKbRole,            // qint64: a volume's free space in KB; 0 for others
+        TypeNameRole,                // QString: the type's display name (looked up)
+    };
+
     explicit FileListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -127,10 +161,38 @@ public:
     }
     bool IsFolder(int row) const { return Record(row).Kind == FileListRecord::Folder; }
     bool IsVolume(int row) const { return Record(row).Kind == FileListRecord::Volume; }
+    quint32 Attributes(int row) const { return Record(row).Attributes; }
+    // A volume row's own data; an empty one for other rows.
+    FileListVolume Volume(int row) const;
+    // The size a row counts with in a sum of the selected rows: a file's bytes, a
+    // volume's total KB.
+    qint64 SizeValue(int row) const;
+    // --- Changes in place ---------------------------------------------------------
+    // Rows are inserted, moved and removed one by one, so that the view keeps its
+    // selection, current row, open editor and scroll position through them.
+    // The rows that hold entries named name (a name that several masks take has a row
+    // per mask), in row order. O(n) text comparisons.
+    QList<int> RowsNamed(const QString& name) const;
+    // Puts entry at its place in the current sort order (at the end while the rows are
+    // not sorted) and returns its row. O(log n) comparisons and one move of the rows
+    // after it.
+    int InsertEntry(FileListRecord entry);
+    void RemoveEntry(int row);
+    // Replaces entry row with entry (the same file changed, or renamed) and moves it
+    // to its place in the sort order; returns its new row. A new name has its icon and
+    // type looked up again when the row is next shown.
+    int ReplaceEntry(int row, FileListRecord entry);
+    // The column and direction of the last Sort; -1 while the rows are in the order
+    // they were appended.
+    int SortedColumn() const { return m_sortColumn; }
+    // The folder of that name inside Directory is the mount point of another file
+    // system: it shows the volume's icon. Cleared with the entries.
+    void SetMountPoint(const QString& name) { m_mountPoints.insert(name); }
+
     // Makes the Modified text of a modification time (nanoseconds since the epoch).
     void SetDateFormatter(std::function<QString(qint64)> formatter);
     // Entry row with its icon and type name loaded. O(1); the first call for a row
-    // costs one or two stat calls and at most one MIME lookup by name.
+    // costs at most one MIME lookup by name, none when its ending was seen before.
     TFileInfo LoadedEntry(int row) const;
 
     // The caption and the sub-item texts of a row: in the directory view 0 size,
@@ -172,17 +234,39 @@ Q_SIGNALS:
 
 private:
     void loadInfo(FileListRecord& entry) const;
-    // The index of entry's type name, looked up by name only when not known yet.
+    // A type as the lookups share it: the index of its name and of its icon.
+    struct TypeLookup
+    {
+        int type = -1;
+        int icon = -1;
+    };
+    // The index of entry's type name, looked up by name only when not known yet; a
+    // file's icon index is filled with it.
     int typeIndex(FileListRecord& entry) const;
+    TypeLookup lookUpType(const FileListRecord& entry) const;
     int typeSlot(const QString& name) const;
     const QString& typeName(const FileListRecord& entry) const;
     QString sizeText(const FileListRecord& entry) const;
     TFileInfo snapshot(const FileListRecord& entry) const;
+    QVariant roleData(int row, int role) const;
     void refreshAll();
+    // Sort's keys for column: collation keys of the names (column 0), else one number
+    // per entry that orders as the column does. O(n).
+    void sortKeys(int column, std::vector<QCollatorSortKey>& nameKeys,
+                  std::vector<qint64>& numbers) const;
+    // Moves the entries into order (order[i] is the entry for row i); the selection
+    // and the current row follow their entries. O(n) moves.
+    void moveIntoOrder(const std::vector<int>& order);
+    // The comparisons of Sort for one pair: ascending, and in the current direction.
+    int compareAscending(FileListRecord& a, FileListRecord& b) const;
+    bool sortsBefore(FileListRecord& a, FileListRecord& b) const;
+    // The row before which entry goes among the rows but skip (-1: none skipped),
+    // counted without skip.
+    int sortedPlace(FileListRecord& entry, int skip) const;
 
     mutable std::vector<FileListRecord> m_entries;
     QString m_directory;
-    QStringList m_volumePaths; // of the drive view's rows, by their Attributes
+    std::vector<FileListVolume> m_volumes; // of the drive view's rows, by VolumeIndex
     ColumnSet m_columns = ColumnSet::Files;
     TLanguage m_language = lnEnglish;
     QString m_parentCaption;
@@ -191,14 +275,17 @@ private:
     TFileSize m_fileSize = fsKB;
     const TListItemColors* m_itemColors = nullptr;
     std::function<QString(qint64)> m_dateFormatter;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
     // The distinct type names (kept while entries point into them), and the lookups
     // that find them again: by ending, for folders, for names without an ending that
     // no whole-name pattern can match.
     mutable QStringList m_typeNames;
     mutable QHash<QString, int> m_typeSlotOfName;
-    mutable QHash<QString, int> m_typeByEnding;
-    mutable int m_folderType = -1;
-    mutable int m_plainType = -1;
+    mutable QHash<QString, TypeLookup> m_typeByEnding;
+    mutable TypeLookup m_folderType;
+    mutable TypeLookup m_plainType;
+    QSet<QString> m_mountPoints;
 };
 
 // "A" archive, "R" read-only, "H" hidden, "S" system, in this order.

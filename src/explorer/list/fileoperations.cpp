@@ -4,6 +4,7 @@
 #include "explorer/lang/qvconsts.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/nameselection.h"
+#include "explorer/pane/panecontroller.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/shelloperations.h"
@@ -34,11 +35,6 @@ const ViewerRow ViewerRows[] = {
     {16, {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/bmp")}},
     {23, {QStringLiteral("x-scheme-handler/http"), QStringLiteral("text/html")}},
 };
-
-bool isFolderKind(const QString& kind)
-{
-    return kind.compare(FileListModel::KindDir, Qt::CaseInsensitive) == 0;
-}
 
 void collapseWithChildren(QTreeWidgetItem* node)
 {
@@ -93,23 +89,22 @@ void TQvFilelistView28::OpenItem()
     if (row < 0)
         return;
     const WaitCursor wait;
-    if (m_model->Caption(row) == m_parentDirCaption) {
+    if (m_model->IsParent(row)) {
         OneLevelUp();
         return;
     }
-    const TFileInfo entry = m_model->Entry(row);
-    if (entry.Kind == FileListModel::KindDir || entry.Kind == FileListModel::KindDrive) {
-        const QString path = AddBackslash(entry.Path);
-        if (entry.Kind == FileListModel::KindDrive &&
+    const QString entryPath = m_model->Path(row);
+    if (m_model->IsFolder(row) || m_model->IsVolume(row)) {
+        const QString path = AddBackslash(entryPath);
+        if (m_model->IsVolume(row) &&
             platform::volumeForPath(path).type == platform::DriveType::Removable &&
             !DriveReady(path, true))
             return;
         SetDirectory(path);
         if (m_dirTree)
             m_dirTree->OpenPath(path);
-    } else if (entry.Kind == FileListModel::KindFile) {
-        ShellExecuteFile(QStringLiteral("Open"), platform::fileName(entry.Path), QString(),
-                         platform::parentPath(entry.Path), 1);
+    } else {
+        m_controller->OpenFile(entryPath);
     }
 }
 
@@ -184,36 +179,28 @@ void TQvFilelistView28::FindFile()
 void TQvFilelistView28::ShowProperties()
 {
     const int row = FirstSelectedRow();
-    if (row >= 0 && !m_model->SubItem(row, 4).isEmpty())
-        ShowPropertiesDialog(m_model->SubItem(row, 4));
+    if (row >= 0 && !m_model->Path(row).isEmpty())
+        ShowPropertiesDialog(m_model->Path(row));
 }
 
 void TQvFilelistView28::NewFolder()
 {
     if (isDriveView())
         return;
-    QString target = JoinPath(m_directory, SharedText(TStrKey::StrNewFolderName));
-    if (platform::isDirectory(target)) {
-        int n = 1;
-        do
-            ++n;
-        while (platform::isDirectory(target + QLatin1Char('(') + QString::number(n) +
-                                     QLatin1Char(')')));
-        target += QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-    }
-    platform::makeDirectory(target); // a failure leaves no item to edit
+    const QString target = TPaneController::NewFolderPath(m_directory);
+    // Listed anew (and added to the tree) through the controller's report; a failure
+    // leaves no item to edit.
+    if (!m_controller->CreateFolder(target))
+        UpdateFileList();
     // The tree shows the new subfolder under the list's folder. It stays on that folder:
     // the tree takes its list along to the folder it selects, which would end the
     // editing of the new name.
-    if (m_dirTree) {
-        m_dirTree->ReloadTree();
-        m_dirTree->OpenPath(m_directory);
-    }
-    UpdateFileList();
+    if (m_dirTree)
+        m_dirTree->ShowPath(m_directory);
     clearSelection();
     int created = -1;
     for (int row = 0; row < m_model->EntryCount(); ++row) {
-        if (m_model->SubItem(row, 4) == target) {
+        if (m_model->Path(row) == target) {
             selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
             if (created < 0)
@@ -262,15 +249,14 @@ bool TQvFilelistView28::CanEdit(int row)
         return false;
     if (row < 0 || row >= m_model->EntryCount())
         return false;
-    const TFileInfo entry = m_model->Entry(row);
-    if (entry.isParent() || entry.Kind == QLatin1String("drv"))
+    if (m_model->IsParent(row) || m_model->IsVolume(row))
         return false;
-    if (entry.Attributes & platform::AttrReadOnly) {
+    if (m_model->Attributes(row) & platform::AttrReadOnly) {
         msg::WarningBox(SharedText(TStrKey::StrReadOnlyFile));
         return false;
     }
-    m_oldPath = entry.Path;
-    m_oldIsFolder = isFolderKind(entry.Kind);
+    m_oldPath = m_model->Path(row);
+    m_oldIsFolder = m_model->IsFolder(row);
     return true;
 }
 
@@ -292,14 +278,10 @@ void TQvFilelistView28::Edit(const QString& text)
         {
             const UpdatesBracket bracket(this);
             if (!ReportIfExists(renamed))
-                ShellFileOp(FO_RENAME, AppendNul(m_oldPath), AppendNul(renamed));
+                m_controller->Rename(m_oldPath, renamed); // the tree renames its node
         }
     }
     UpdateFileList();
-    if (m_oldIsFolder && m_dirTree) {
-        m_dirTree->ReloadTree();
-        m_dirTree->OpenPath(dir);
-    }
 }
 
 void TQvFilelistView28::DeleteItems()
@@ -308,22 +290,18 @@ void TQvFilelistView28::DeleteItems()
     if (isDriveView() || !platform::isDirectory(m_directory))
         return;
     ClearClipList();
-    QString paths;
+    QStringList paths;
     for (int row = 0; row < m_model->EntryCount(); ++row) {
-        if (m_model->Caption(row) == m_parentDirCaption)
+        if (m_model->IsParent(row))
             selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         else if (ItemSelected(row))
-            paths += AppendNul(m_model->SubItem(row, 4));
+            paths.append(m_model->Path(row));
     }
-    if (!paths.isEmpty())
-        ShellFileOp(FO_DELETE, paths, QString());
-    UpdateFileList();
+    // The list and the tree follow the controller's report.
+    if (!m_controller->Trash(paths))
+        UpdateFileList();
     ClearClipList();
-    if (m_dirTree) {
-        m_dirTree->ReloadTree();
-        m_dirTree->OpenPath(m_directory);
-    }
 }
 
 void TQvFilelistView28::DeletePermanently()
@@ -337,22 +315,22 @@ void TQvFilelistView28::DeletePermanently()
             break;
         if (msg::AskYesNo(QStringLiteral("Are you sure you want to permanently delete file\r  \"") +
                           m_model->Caption(row) + QStringLiteral("\"?")))
-            platform::removeFile(m_model->Path(row)); // a failure leaves the file
+            m_controller->RemoveFile(m_model->Path(row)); // a failure leaves the file
         selectionModel()->select(m_model->index(row, 0),
                                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     }
-    UpdateFileList();
+    m_controller->Changed(m_directory);
 }
 
 void TQvFilelistView28::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int row = FirstSelectedRow();
-    if (row >= 0 && !m_model->Caption(row).isEmpty()) {
+    if (row >= 0) {
         if (m_openByDblClick) {
             OpenItem();
             return;
         }
-        if (m_model->Caption(row) == m_parentDirCaption) {
+        if (m_model->IsParent(row)) {
             OneLevelUp();
             return;
         }

@@ -38,14 +38,13 @@ int sendToNumber(const QString& name)
 
 } // namespace
 
-TQvFilelistView28PopUp::TQvFilelistView28PopUp(TQvFilelistView28* list)
-    : QMenu(list), m_list(list)
+TQvFilelistView28PopUp::TQvFilelistView28PopUp(TQvFilelistView28* list) : QMenu(list), m_list(list)
 {
     connect(this, &QMenu::triggered, this, &TQvFilelistView28PopUp::MenuItemClick);
 }
 
-QAction* TQvFilelistView28PopUp::AddMenuItem(QMenu* menu, const QString& caption,
-                                            const QIcon& icon, int tag, const QString& name)
+QAction* TQvFilelistView28PopUp::AddMenuItem(QMenu* menu, const QString& caption, const QIcon& icon,
+                                             int tag, const QString& name)
 {
     QAction* item = menu->addAction(icon, caption);
     item->setData(tag);
@@ -58,7 +57,8 @@ QAction* TQvFilelistView28PopUp::Item(const QString& name) const
 {
     if (m_sendMenu && m_sendMenu->menuAction()->objectName() == name)
         return m_sendMenu->menuAction();
-    for (const QMenu* menu : {static_cast<const QMenu*>(this), static_cast<const QMenu*>(m_sendMenu)}) {
+    for (const QMenu* menu :
+         {static_cast<const QMenu*>(this), static_cast<const QMenu*>(m_sendMenu)}) {
         if (!menu)
             continue;
         for (QAction* a : menu->actions())
@@ -71,40 +71,46 @@ QAction* TQvFilelistView28PopUp::Item(const QString& name) const
 void TQvFilelistView28PopUp::BuildItems()
 {
     clear();
-    AddMenuItem(this, text(TStrKey::StrListOpen), themeIcon("document-open", QStyle::SP_DialogOpenButton), 1,
+    AddMenuItem(this, text(TStrKey::StrListOpen),
+                themeIcon("document-open", QStyle::SP_DialogOpenButton), 1,
                 QStringLiteral("ItemOpen"));
-    AddMenuItem(this, text(TStrKey::StrListView), themeIcon("document-preview", QStyle::SP_FileDialogContentsView), 2,
+    AddMenuItem(this, text(TStrKey::StrListView),
+                themeIcon("document-preview", QStyle::SP_FileDialogContentsView), 2,
                 QStringLiteral("ItemView"));
     addSeparator();
-    m_sendMenu = addMenu(themeIcon("document-send", QStyle::SP_ArrowRight), text(TStrKey::StrListSendTo));
+    m_sendMenu =
+        addMenu(themeIcon("document-send", QStyle::SP_ArrowRight), text(TStrKey::StrListSendTo));
     m_sendMenu->menuAction()->setData(3);
     m_sendMenu->menuAction()->setObjectName(QStringLiteral("SubMenuSend"));
     addSeparator();
-    AddMenuItem(this, text(TStrKey::StrListCut), themeIcon("edit-cut", QStyle::SP_DialogDiscardButton), 4,
+    AddMenuItem(this, text(TStrKey::StrListCut),
+                themeIcon("edit-cut", QStyle::SP_DialogDiscardButton), 4,
                 QStringLiteral("ItemOpCut"));
     AddMenuItem(this, text(TStrKey::StrListCopy), themeIcon("edit-copy", QStyle::SP_FileIcon), 5,
                 QStringLiteral("ItemOpCopy"));
-    AddMenuItem(this, text(TStrKey::StrListPaste), themeIcon("edit-paste", QStyle::SP_DialogApplyButton), 6,
+    AddMenuItem(this, text(TStrKey::StrListPaste),
+                themeIcon("edit-paste", QStyle::SP_DialogApplyButton), 6,
                 QStringLiteral("ItemOpPaste"));
     addSeparator();
-    AddMenuItem(this, text(TStrKey::StrListRename), themeIcon("edit-rename", QStyle::SP_FileLinkIcon), 7,
-                QStringLiteral("ItemRename"));
-    AddMenuItem(this, text(TStrKey::StrListDelete), themeIcon("edit-delete", QStyle::SP_TrashIcon), 8,
-                QStringLiteral("ItemDelete"));
+    AddMenuItem(this, text(TStrKey::StrListRename),
+                themeIcon("edit-rename", QStyle::SP_FileLinkIcon), 7, QStringLiteral("ItemRename"));
+    AddMenuItem(this, text(TStrKey::StrListDelete), themeIcon("edit-delete", QStyle::SP_TrashIcon),
+                8, QStringLiteral("ItemDelete"));
     addSeparator();
     AddMenuItem(this, text(TStrKey::StrListProperties),
                 themeIcon("document-properties", QStyle::SP_FileDialogInfoView), 9,
                 QStringLiteral("ItemProperty"));
     addSeparator();
-    AddMenuItem(this, text(TStrKey::StrListNewFolder), themeIcon("folder-new", QStyle::SP_FileDialogNewFolder), 10,
+    AddMenuItem(this, text(TStrKey::StrListNewFolder),
+                themeIcon("folder-new", QStyle::SP_FileDialogNewFolder), 10,
                 QStringLiteral("ItemFolder"));
 
-    AddMenuItem(m_sendMenu, text(TStrKey::StrSendAnyFolder), themeIcon("folder", QStyle::SP_DirIcon), 30,
-                QStringLiteral("Send_To0"));
-    AddMenuItem(m_sendMenu, text(TStrKey::StrSendClipContents), themeIcon("edit-paste", QStyle::SP_FileIcon), 31,
-                QStringLiteral("Send_To1"));
-    AddMenuItem(m_sendMenu, text(TStrKey::StrSendClipFileName), themeIcon("edit-paste", QStyle::SP_FileIcon), 32,
-                QStringLiteral("Send_To2"));
+    AddMenuItem(m_sendMenu, text(TStrKey::StrSendAnyFolder),
+                themeIcon("folder", QStyle::SP_DirIcon), 30, QStringLiteral("Send_To0"));
+    AddMenuItem(m_sendMenu, text(TStrKey::StrSendClipContents),
+                themeIcon("edit-paste", QStyle::SP_FileIcon), 31, QStringLiteral("Send_To1"));
+    AddMenuItem(m_sendMenu, text(TStrKey::StrSendClipFileName),
+                themeIcon("edit-paste", QStyle::SP_FileIcon), 32, QStringLiteral("Send_To2"));
     AddMenuItem(m_sendMenu, text(TStrKey::StrSendDesktopShortcut),
                 themeIcon("user-desktop", QStyle::SP_DesktopIcon), 33, QStringLiteral("Send_To3"));
     FillSendToItems();
@@ -132,7 +138,8 @@ void TQvFilelistView28PopUp::UpdateEnabled()
     const bool selected = row >= 0;
     const int count = selected ? int(m_list->SelectedRows().size()) : 0;
     const QStringList& viewable = TQvFilelistView28::ViewableExtensions();
-    const int index = selected ? TQvFilelistView28::ViewableIndex(m_list->ItemSubItem(row, 4)) : -1;
+    const int index =
+        selected ? TQvFilelistView28::ViewableIndex(m_list->ListModel()->Path(row)) : -1;
 
     for (const char* name : {"ItemOpen", "SubMenuSend", "ItemOpCut", "ItemOpCopy", "ItemDelete",
                              "ItemProperty", "Send_To0", "Send_To2", "Send_To3"})
@@ -142,8 +149,8 @@ void TQvFilelistView28PopUp::UpdateEnabled()
         ->setEnabled(!m_list->ClipList().isEmpty() || TQvFilelistView28::ClipboardHasFiles());
     Item(QStringLiteral("ItemRename"))->setEnabled(selected && count == 1);
     Item(QStringLiteral("ItemFolder"))
-        ->setEnabled(m_list->Directory().compare(TQvFilelistView28::MyComputer,
-                                                 Qt::CaseInsensitive) != 0);
+        ->setEnabled(
+            m_list->Directory().compare(TQvFilelistView28::MyComputer, Qt::CaseInsensitive) != 0);
     // Every kind but the web pages: their contents are no clipboard text.
     Item(QStringLiteral("Send_To1"))
         ->setEnabled(selected && count == 1 && index >= 0 && index < viewable.size() - 2);

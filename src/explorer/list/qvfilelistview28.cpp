@@ -1,6 +1,8 @@
 #include "explorer/list/qvfilelistview28.h"
 
 #include "core/mask.h"
+#include "explorer/list/filelistfilter.h"
+#include "explorer/pane/panecontroller.h"
 #include "explorer/shell/iconlist.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
@@ -24,11 +26,6 @@
 namespace {
 
 constexpr int DriveColumnWidths[FileListModel::ColumnCount] = {160, 110, 90, 90, 40};
-
-bool isMyComputer(const QString& text)
-{
-    return text.compare(TQvFilelistView28::MyComputer, Qt::CaseInsensitive) == 0;
-}
 
 // "/" (or "//"): the file system root has no parent item.
 bool isRoot(const QString& dir)
@@ -100,6 +97,10 @@ TQvFilelistView28::TQvFilelistView28(QWidget* parent) : QTreeView(parent)
 {
     m_model = new FileListModel(this);
     setModel(m_model);
+    setUpWatcher();
+    m_controller = new TPaneController(this);
+    connect(&TPaneController::Notifier(), &TPaneController::FolderChanged, this,
+            &TQvFilelistView28::folderChanged);
 
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -136,8 +137,8 @@ void TQvFilelistView28::SetDirectory(const QString& value)
 {
     if (value == m_directory)
         return;
-    if (isMyComputer(value)) {
-        if (isMyComputer(m_directory))
+    if (IsMyComputer(value)) {
+        if (IsMyComputer(m_directory))
             return;
         m_directory = MyComputer;
         UpdateFileList();
@@ -222,13 +223,13 @@ qint64 TQvFilelistView28::SelectedSize() const
 {
     qint64 sum = 0;
     for (int row : SelectedRows())
-        sum += m_model->Record(row).Size;
+        sum += m_model->SizeValue(row);
     return sum;
 }
 
 qint64 TQvFilelistView28::DriveFreeSpace() const
 {
-    return isMyComputer(m_directory) ? 0 : DiskFreeKB(m_directory);
+    return IsMyComputer(m_directory) ? 0 : DiskFreeKB(m_directory);
 }
 
 void TQvFilelistView28::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -242,7 +243,7 @@ void TQvFilelistView28::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
 
 bool TQvFilelistView28::isDriveView() const
 {
-    return isMyComputer(m_directory);
+    return IsMyComputer(m_directory);
 }
 
 void TQvFilelistView28::Click()
@@ -286,6 +287,7 @@ void TQvFilelistView28::SetDirTree(TQvDirTree21* tree)
     if (m_dirTree) {
         m_dirTreeGone =
             connect(m_dirTree, &QObject::destroyed, this, [this] { m_dirTree = nullptr; });
+        m_dirTree->SetController(m_controller);
         m_dirTree->SetFileList(this);
     }
 }
@@ -433,7 +435,7 @@ void TQvFilelistView28::UpdateFileList()
     }
     // A rebuild of the directory already shown (a change on disk, F5, a new folder)
     // keeps the user's marks and sort order for the entries that are still there.
-    const bool again = m_fileColumnsShown && !isMyComputer(m_directory) &&
+    const bool again = m_fileColumnsShown && !IsMyComputer(m_directory) &&
                        AddBackslash(m_directory) == m_listedDirectory && m_model->EntryCount() > 0;
     // Marks and the current row are kept by name: the directory is the same.
     QSet<QString> marked;
@@ -449,14 +451,17 @@ void TQvFilelistView28::UpdateFileList()
     m_model->Clear();
     {
         WaitCursor wait;
-        if (isMyComputer(m_directory)) {
+        if (IsMyComputer(m_directory)) {
             CreateDriveColumns();
+            watchListedDirectory();
             ListDrives();
         } else {
             if (!m_fileColumnsShown)
                 CreateFileColumns();
             m_listedDirectory = AddBackslash(m_directory);
             m_model->SetDirectory(m_listedDirectory);
+            // Watched before it is read: nothing made meanwhile is missed.
+            watchListedDirectory();
             listFiles();
             m_dateTexts.clear();
         }
@@ -465,27 +470,35 @@ void TQvFilelistView28::UpdateFileList()
             m_sortDescending = !keptDescending; // the click turns it round again
             if (m_model->EntryCount() > 0)
                 SortColumnClick(keptColumn);
-            QItemSelection selection;
-            for (int row = 0; row < m_model->EntryCount(); ++row) {
-                const QString& name = m_model->Name(row);
-                if (marked.contains(name))
-                    selection.select(m_model->index(row, 0), m_model->index(row, 0));
-                if (!current.isEmpty() && name == current)
-                    selectionModel()->setCurrentIndex(m_model->index(row, 0),
-                                                      QItemSelectionModel::NoUpdate);
-            }
-            if (!selection.isEmpty())
-                selectionModel()->select(selection,
-                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            restoreMarks(marked, current);
         } else {
             m_sortDescending = true;
             if (m_model->EntryCount() > 0 && m_model->columnCount() > 0)
                 SortColumnClick(0);
         }
+        // Rows that come later take their place in this order too.
+        if (m_sortEnabled && m_model->SortedColumn() < 0)
+            m_model->Sort(m_sortColumn, m_sortDescending);
     }
     if (m_model->EntryCount() > 0 && !selectionModel()->hasSelection())
         selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
     Q_EMIT Rebuilt();
+}
+
+void TQvFilelistView28::restoreMarks(const QSet<QString>& marked, const QString& current)
+{
+    QItemSelection selection;
+    for (int row = 0; row < m_model->EntryCount(); ++row) {
+        const QString& name = m_model->Name(row);
+        if (marked.contains(name))
+            selection.select(m_model->index(row, 0), m_model->index(row, 0));
+        if (!current.isEmpty() && name == current)
+            selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                                              QItemSelectionModel::NoUpdate);
+    }
+    if (!selection.isEmpty())
+        selectionModel()->select(selection,
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 QString TQvFilelistView28::NextMask(QString& masks)
@@ -495,17 +508,7 @@ QString TQvFilelistView28::NextMask(QString& masks)
 
 quint32 TQvFilelistView28::AdmissionMask(TFileType type)
 {
-    static constexpr struct
-    {
-        TFileAttr member;
-        quint32 bit;
-    } bits[] = {{ftReadOnly, 0x01},  {ftHidden, 0x02},  {ftSystem, 0x04}, {ftVolumeID, 0x10},
-                {ftDirectory, 0x20}, {ftArchive, 0x80}, {ftNormal, 0x800}};
-    quint32 mask = 0;
-    for (const auto& b : bits)
-        if (type.testFlag(b.member))
-            mask |= b.bit;
-    return mask;
+    return FileListFilter::AdmissionMask(type);
 }
 
 QString TQvFilelistView28::AttributeLetters(quint32 attributes)
@@ -516,47 +519,18 @@ QString TQvFilelistView28::AttributeLetters(quint32 attributes)
 void TQvFilelistView28::listFiles()
 {
     m_sortEnabled = true;
-    // One directory read; each entry goes through the passes as it comes: a folder
-    // pass, then one pass per mask (ftVolumeID makes these folder passes too). The rows keep that
-    // order (folders, then the matches of each mask in turn), an entry that several masks match
-    // once per mask.
-    struct Pass
-    {
-        ::Mask matcher;
-        quint32 admission;
-        bool folders;
-        std::vector<FileListRecord> records;
-    };
-    std::vector<Pass> passes;
-    const quint32 admission = AdmissionMask(m_fileType);
-    if (m_showFolders)
-        passes.push_back(
-            {::Mask(QStringLiteral("*.*")), admission | platform::AttrDirectory, true, {}});
-    QString masks = m_mask.trimmed();
-    if (masks.isEmpty())
-        masks = QStringLiteral("*.*");
-    while (!masks.isEmpty())
-        passes.push_back(
-            {::Mask(NextMask(masks)), admission, bool(admission & platform::AttrDirectory), {}});
-
-    auto take = [&](platform::FileInfo& info) {
-        const quint32 a = info.attributes;
-        for (Pass& pass : passes) {
-            if (bool(a & platform::AttrDirectory) != pass.folders)
-                continue;
-            if ((a & ~pass.admission) &
-                (platform::AttrReadOnly | platform::AttrHidden | platform::AttrSystem))
-                continue;
-            if (!pass.matcher.matches(info.name))
-                continue;
-            FileListRecord r;
-            r.Name = info.name; // shared, not copied
-            r.Kind = info.isDir() ? FileListRecord::Folder : FileListRecord::File;
-            r.Attributes = a;
-            r.Size = info.size;
-            r.MTimeNs = info.mtimeNs; // its texts are made when the row is first shown
-            pass.records.push_back(std::move(r));
-        }
+    // One directory read; each entry goes through the passes as it comes. The rows keep
+    // the passes' order (folders, then the matches of each mask in turn), an entry that
+    // several masks match once per mask.
+    const FileListFilter filter(m_mask, m_fileType, m_showFolders);
+    std::vector<std::vector<FileListRecord>> passes(std::size_t(filter.PassCount()));
+    platform::FileInfo self;
+    m_listedDevice = platform::statPath(m_listedDirectory, self) ? self.device : 0;
+    auto take = [&](const platform::FileInfo& info) {
+        noteMountPoint(info);
+        for (int pass = 0; pass < filter.PassCount(); ++pass)
+            if (filter.Takes(pass, info))
+                passes[std::size_t(pass)].push_back(FileListFilter::RecordOf(info));
     };
 
     // The parent item leads the listing, where a directory read on other systems
@@ -576,21 +550,33 @@ void TQvFilelistView28::listFiles()
     });
     if (!read) // a directory that cannot be read lists nothing, not even its parent item
         return;
+    appendPasses(passes);
+}
 
+void TQvFilelistView28::noteMountPoint(const platform::FileInfo& info)
+{
+    // The icon tells another file system apart without a look at the disk when drawn.
+    if (info.isDir() && !info.isLink && info.device != m_listedDevice &&
+        info.name != QLatin1String(".."))
+        m_model->SetMountPoint(info.name);
+}
+
+void TQvFilelistView28::appendPasses(std::vector<std::vector<FileListRecord>>& passes)
+{
     std::size_t total = 0;
-    for (const Pass& pass : passes)
-        total += pass.records.size();
-    for (Pass& pass : passes) {
-        if (pass.records.size() == total) {
-            m_model->Append(std::move(pass.records));
+    for (const auto& pass : passes)
+        total += pass.size();
+    for (auto& pass : passes) {
+        if (pass.size() == total) {
+            m_model->Append(std::move(pass));
             return;
         }
     }
     std::vector<FileListRecord> all;
     all.reserve(total);
-    for (Pass& pass : passes) {
-        std::move(pass.records.begin(), pass.records.end(), std::back_inserter(all));
-        std::vector<FileListRecord>().swap(pass.records);
+    for (auto& pass : passes) {
+        std::move(pass.begin(), pass.end(), std::back_inserter(all));
+        std::vector<FileListRecord>().swap(pass);
     }
     m_model->Append(std::move(all));
 }

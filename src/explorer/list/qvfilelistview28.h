@@ -5,6 +5,7 @@
 #include "explorer/list/itemcolors.h"
 #include "explorer/list/shortcuts.h"
 #include "explorer/shell/filetype.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/shelloperations.h"
 
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPoint>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 #include <vector>
@@ -19,7 +21,10 @@
 namespace platform {
 struct FileInfo;
 enum class DriveType;
+class DirWatcher;
 } // namespace platform
+class FileListFilter;
+class TPaneController;
 class TQvDirTree21;
 class QMimeData;
 class TQvFilelistView28PopUp;
@@ -41,7 +46,7 @@ public:
     explicit TQvFilelistView28(QWidget* parent = nullptr);
     ~TQvFilelistView28() override;
 
-    static inline const QString MyComputer = QStringLiteral("My Computer");
+    static inline const QString& MyComputer = MyComputerName;
 
     // --- What is listed ------------------------------------------------------
     QString Directory() const { return m_directory; }
@@ -83,7 +88,11 @@ public:
 
     // --- Coupling ------------------------------------------------------------
     TQvDirTree21* DirTree() const { return m_dirTree; }
+    // Couples the tree: it shows the list's folder and does its file operations
+    // through the list's controller.
     void SetDirTree(TQvDirTree21* tree);
+    // The pane's file operations (pane/panecontroller.h); made with the list.
+    TPaneController* Controller() const { return m_controller; }
 
     // --- Display -------------------------------------------------------------
     int ColWidth_Name() const { return m_colWidth[0]; }
@@ -147,6 +156,14 @@ public:
     // The drive type texts of the list language that applied last.
     static QString DriveTypeName(platform::DriveType type);
     QString DriveTypeName(const QString& root) const;
+
+    // --- Changes on disk (list/watching.cpp) -------------------------------------
+    // Whether changes in the listed folder made by other programs reach the rows
+    // (on by default, as the process's watchers are). They are applied row by row;
+    // the folder listed anew only when it goes away itself or events were lost.
+    void SetWatchChanges(bool watch);
+    // How long change notifications are gathered before they are applied.
+    void SetNotifyDelay(int milliseconds);
 
     void CreateFileColumns();
     void CreateDriveColumns();
@@ -276,6 +293,10 @@ public:
     void CreateDesktopShortcut();
     // The paths of the selected items but the parent item, in item order. O(n).
     QStringList SelectedPaths() const;
+    // What a drag of files from this list carries to a tree: the marked files, in item
+    // order; marked folders (and the parent item) are not taken along and lose their
+    // marks. marked tells whether anything was marked at all. O(n).
+    QStringList DraggedFiles(bool* marked = nullptr);
 
 Q_SIGNALS:
     // A key the list passed on (every key but Escape and those it consumed).
@@ -285,6 +306,8 @@ Q_SIGNALS:
     void OnItemChange(QObject* sender, const QString& selectedItem);
     // After every rebuild of the listing.
     void Rebuilt();
+    // After changes on disk were applied to the rows in place.
+    void DiskChangesApplied();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -315,10 +338,28 @@ private:
     // each mask that pass the admission bits (see AdmissionMask). O(n) for n entries
     // and a few masks; the entries are taken as they are read.
     void listFiles();
+    // Tells the model when info is a folder on another file system than the listed one.
+    void noteMountPoint(const platform::FileInfo& info);
+    // Appends the rows of the passes, in pass order, to the model.
+    void appendPasses(std::vector<std::vector<FileListRecord>>& passes);
     QString dateText(qint64 mtimeNs);
+    // Marks the rows named in marked and makes the row named current the current one.
+    void restoreMarks(const QSet<QString>& marked, const QString& current);
+    void setUpWatcher();
+    // An operation of either pane changed dir: listed anew when it is the one shown.
+    void folderChanged(const QString& dir);
+    // Watches the folder just listed, and only it.
+    void watchListedDirectory();
+    void applyDiskChanges();
+    // The rows of from show to now (a rename on disk), marks and all.
+    void renameRows(const FileListFilter& filter, const QString& from, const QString& to);
+    // Inserts, updates or removes the rows of name as the disk and the filter have it.
+    void updateRows(const FileListFilter& filter, const QString& name);
     void patternsChanged();
 
     FileListModel* m_model = nullptr;
+    platform::DirWatcher* m_watcher = nullptr;
+    TPaneController* m_controller = nullptr; // a child: deleted with the list
     QString m_directory = MyComputer;
     QString m_mask = QStringLiteral("*.*");
     TFileType m_fileType = DefaultFileType;
@@ -345,7 +386,8 @@ private:
     bool m_sortEnabled = true;
     int m_parentImageIndex = -1;
     bool m_loading = false;
-    QString m_listedDirectory; // AddBackslash(Directory) during a rebuild
+    QString m_listedDirectory;  // AddBackslash(Directory) during a rebuild
+    quint64 m_listedDevice = 0; // the file system it lies on
     // Date texts of the rebuild under way, by the time they were made for: files
     // written together share one text.
     QHash<qint64, QString> m_dateTexts;

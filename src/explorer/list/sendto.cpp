@@ -1,6 +1,7 @@
 // The send-to commands of the file list: to any folder, contents or names to the
 // clipboard, a desktop shortcut, and the entries of the user's Send To folder.
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/panecontroller.h"
 
 #include "core/messages.h"
 #include "explorer/shell/shellfileop.h"
@@ -165,10 +166,7 @@ void TQvFilelistView28::CopyToFolder(const QString& folder)
     if (!m_clipList.isEmpty() && !target.isEmpty()) {
         if (!platform::isDirectory(target))
             platform::makePath(target); // a failure is reported by the copy
-        QString sources;
-        for (const QString& path : std::as_const(m_clipList))
-            sources += AppendNul(path);
-        ShellFileOp(FO_COPY, sources, target);
+        m_controller->Transfer(opCopy, m_clipList, target);
     }
     m_clipList.clear();
 }

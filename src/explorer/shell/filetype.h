@@ -4,7 +4,8 @@
 
 // Attribute classes a tree or a file list admits. Each member stands for one
 // attribute bit of the listing (see AdmissionBits).
-enum TFileAttr {
+enum TFileAttr
+{
     ftReadOnly = 0x01,
     ftHidden = 0x02,
     ftSystem = 0x04,

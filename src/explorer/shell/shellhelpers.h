@@ -20,6 +20,10 @@
 #include <QtGlobal>
 #include <memory>
 
+#include "explorer/shell/datetimetext.h"
+#include "explorer/shell/properties.h"
+#include "explorer/shell/shellicons.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -49,6 +53,9 @@ inline constexpr int SeNoAssociation = 31; // unknown verb, no tool, or the star
 // showCommand is accepted for the callers' sake; every program decides its own window.
 int ShellExecuteFile(const QString& operation, const QString& fileName, const QString& parameters,
                      const QString& directory, int showCommand);
+
+// SeFileNotFound for a missing path whose folder exists, else SePathNotFound.
+int MissingPathCode(const QString& path);
 
 // --- Texts -----------------------------------------------------------------------
 
@@ -83,54 +90,6 @@ QString NameWithoutExt(const QString& path);
 // counting as 1 KB. A single blank when kind, upper-cased, is "DIR".
 QString SizeInKBText(const QString& kind, qint64 size);
 
-// --- Date and time texts --------------------------------------------------------
-
-// Fixed date patterns of the file list, and df_Customize for the short date of the
-// locale (with a four-digit year).
-enum TDtFormat
-{
-    df_MMddyyyy,
-    df_MMddyy,
-    df_ddMMyyyy,
-    df_ddMMyy_GB,
-    df_ddMMyy_DE,
-    df_ddMMyy_IT,
-    df_yyyyMMdd,
-    df_yyMMdd,
-    df_Customize,
-};
-
-// tfLongFormat: hours, minutes and seconds of the locale; tfShortFormat: hours and
-// minutes; tfCustomize: the locale's time with a 12-hour clock and " AM/PM".
-enum TTmFormat
-{
-    tfLongFormat,
-    tfShortFormat,
-    tfCustomize,
-};
-
-// The patterns, derived from QLocale() at the moment of the call.
-QString DatePatternFor(TDtFormat format);
-QString TimePatternFor(TTmFormat format);
-
-// The time in local time, formatted with datePattern + " " + timePattern.
-//
-// Pattern notation (letters are case-sensitive except the hour):
-//   d dd ddd dddd   day, two-digit day, short and long weekday name
-//   M MM MMM MMMM   month, two-digit month, short and long month name
-//   yy yyyy         two-digit and four-digit year
-//   h hh H HH       hour, two-digit hour; a 12-hour clock when the pattern holds an
-//                   AM/PM marker, else 24 hours
-//   m mm  s ss      minutes, seconds; z zzz milliseconds
-//   AM/PM am/pm     "AM"/"PM" respectively "am"/"pm"; A/P a/p one letter
-//   AP ap           the locale's AM/PM text, upper respectively lower case
-//   t               the time zone's abbreviation
-//   '...' "..."     literal text ('' is a single quote); anything else is literal
-// This is QLocale's notation plus the AM/PM forms, so the locale's own patterns work.
-QString FileTimeToText(qint64 mtimeNs, const QString& datePattern, const QString& timePattern);
-QString FileTimeToText(const QDateTime& utc, const QString& datePattern,
-                       const QString& timePattern);
-
 // --- Drives, sizes, existence ----------------------------------------------------
 
 // Total size and free space (for the user) of the file system holding path, in KB
@@ -147,21 +106,6 @@ bool DriveReady(const QString& drive, bool showMessages);
 // Whether anything (even a dangling link) exists at path; if so, shows the error box
 // '"' + name + "\" " + StrAlreadyExists and returns true.
 bool ReportIfExists(const QString& path);
-
-// --- Icons ---------------------------------------------------------------------
-
-// Indexes into IconList::instance() for the small icon of path, respectively its
-// "open" state (an open folder for folders; files have no other state). Files are
-// told apart by the MIME type their name gives; mount points get a drive icon.
-// Costs one or two stat calls; icons are created once per kind.
-int SmallIconIndex(const QString& path);
-int SmallOpenIconIndex(const QString& path);
-// The type name of a MIME type in the language the explorer lists speak (the last one
-// a file list applied), not the process's locale. Cached per type and language.
-QString TypeNameOf(const QMimeType& type);
-// The plain folder icons, for callers that already know a path is an ordinary folder
-// (not a mount point) and need not ask the file system again.
-int FolderIconIndex(bool open);
 
 // --- Special folders ---------------------------------------------------------------
 
@@ -220,47 +164,6 @@ std::unique_ptr<QFileDialog> CreateFolderDialog(QWidget* owner, const QString& s
 // Lets the user pick a folder (modal). True and path set to the choice (a folder ends
 // in "/") when one was chosen; false and path untouched on cancel.
 bool BrowseForFolder(QWidget* owner, QString& path, TBrowseRoot root, bool includeFiles);
-
-// --- Properties ------------------------------------------------------------------
-
-// What the properties dialog shows about a path.
-struct PathProperties
-{
-    QString path;        // as given
-    QString name;        // last component ("/" for the root)
-    QString kind;        // the MIME type's comment
-    QString location;    // the folder holding it, ending in "/"
-    bool isDir = false;  // a folder or a link to one
-    bool isLink = false; // the path itself is a symbolic link
-    qint64 size = 0;     // bytes of a file (0 for folders)
-    QDateTime modified;  // local time
-    QDateTime accessed;  // local time
-    QString owner;       // user name (or number)
-    QString group;       // group name (or number)
-    quint32 mode = 0;    // permission bits
-    // A mount point also shows its volume.
-    bool isVolume = false;
-    QString fileSystem;
-    QString volumeLabel;
-    qint64 volumeTotal = 0; // bytes
-    qint64 volumeFree = 0;  // bytes available to the user
-};
-
-// Fills props for path; false with *error = errno when it cannot be read.
-bool GatherProperties(const QString& path, PathProperties& props, int* error = nullptr);
-
-// "rwxr-xr-x" for the permission bits of mode (with s/S, t/T for the special bits).
-QString PermissionText(quint32 mode);
-
-// The English box text for a failure of the properties dialog, empty for errors that
-// are not reported. ENOENT distinguishes a missing file from a missing folder above
-// it by looking at path's parent.
-QString PropertiesErrorText(int error, const QString& path);
-
-// Shows the properties dialog of a file, folder or mount point (modal). When the path
-// cannot be read, shows PropertiesErrorText in a plain box instead (nothing for other
-// errors).
-void ShowPropertiesDialog(const QString& path);
 
 // --- Network and system ------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // tree's dragged folder, a list's selection), so drags from the other pane work too.
 #include "core/messages.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/panecontroller.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
@@ -49,12 +50,11 @@ bool TQvDirTree21::DragOver(QObject* source, const QPoint& pos)
 
 void TQvDirTree21::refreshAfterDrop()
 {
-    ReloadTree();
-    OpenPath(m_transferTarget);
-    if (m_fileList) {
+    // The folders the drop changed were refreshed through the controller's report;
+    // the tree and its list show the drop folder now.
+    ShowPath(m_transferTarget);
+    if (m_fileList)
         m_fileList->SetDirectory(m_transferTarget);
-        m_fileList->UpdateFileList();
-    }
 }
 
 void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
@@ -77,67 +77,48 @@ void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
         Q_EMIT OnDragDrop(source, pos);
         return;
     }
-    const int operation = ShellOperationFor(DragOperation == opCopy ? opCopy : opMove);
-
-    if (auto* tree = qobject_cast<TQvDirTree21*>(source)) {
-        bool ok = false;
-        const QString dragged = tree->DragSourcePath();
-        {
-            const UpdatesBracket bracket(this);
-            ok = !dragged.isEmpty() && ShellFileOp(operation, dragged, m_transferTarget);
-        }
-        if (!ok) {
-            msg::ErrorBox(SharedText(TStrKey::StrFileOpFailed));
-            refreshAfterDrop();
-            return;
-        }
-        if (tree != this) {
-            // The other tree lost or kept the folder; it shows its own place again.
-            const QString back = tree->SelectedPath();
-            tree->ReloadTree();
-            tree->OpenPath(back);
-        }
-    } else if (auto* list = qobject_cast<TQvFilelistView28*>(source)) {
-        if (list->FirstSelectedRow() < 0) {
-            refreshAfterDrop();
-            return;
-        }
-        // Folders in the list are not taken along; they lose their marks.
-        QStringList paths;
-        for (int row = 0; row < list->ItemCount(); ++row) {
-            const bool folder =
-                list->ListModel()->IsFolder(row) || list->ListModel()->IsParent(row);
-            if (folder) {
-                list->selectionModel()->select(list->ListModel()->index(row, 0),
-                                               QItemSelectionModel::Deselect |
-                                                   QItemSelectionModel::Rows);
-                continue;
-            }
-            if (list->ItemSelected(row))
-                paths.append(list->ItemSubItem(row, 4));
-        }
-        if (paths.isEmpty()) {
-            msg::WarningBox(SharedText(TStrKey::StrNoFileSelected));
-            refreshAfterDrop();
-            return;
-        }
-        // One operation into the drop folder: each file keeps its name there, and a name
-        // that exists (a file, a link, a folder) is the replace question, never a folder
-        // to go into. One progress dialog, one "for all" answer, one box for what failed.
-        {
-            const UpdatesBracket bracket(this);
-            QString sources;
-            for (const QString& path : std::as_const(paths))
-                sources += AppendNul(path);
-            ShellFileOp(operation, sources, m_transferTarget);
-        }
-        if (list != m_fileList)
-            list->UpdateFileList(); // the other pane's list lost its moved files
-    } else {
+    const TFileOpCode operation = DragOperation == opCopy ? opCopy : opMove;
+    bool dropped = false;
+    if (auto* tree = qobject_cast<TQvDirTree21*>(source))
+        dropped = dropFolder(tree->DragSourcePath(), operation);
+    else if (auto* list = qobject_cast<TQvFilelistView28*>(source))
+        dropped = dropFiles(list, operation);
+    else
         return;
-    }
     refreshAfterDrop();
-    Q_EMIT OnDragDrop(source, pos);
+    if (dropped)
+        Q_EMIT OnDragDrop(source, pos);
+}
+
+bool TQvDirTree21::dropFolder(const QString& dragged, TFileOpCode operation)
+{
+    bool ok = false;
+    {
+        const UpdatesBracket bracket(this);
+        ok = !dragged.isEmpty() && Controller()->Transfer(operation, {dragged}, m_transferTarget);
+    }
+    if (!ok)
+        msg::ErrorBox(SharedText(TStrKey::StrFileOpFailed));
+    return ok;
+}
+
+bool TQvDirTree21::dropFiles(TQvFilelistView28* list, TFileOpCode operation)
+{
+    // Folders in the list are not taken along; they lose their marks.
+    bool marked = false;
+    const QStringList paths = list->DraggedFiles(&marked);
+    if (!marked)
+        return false;
+    if (paths.isEmpty()) {
+        msg::WarningBox(SharedText(TStrKey::StrNoFileSelected));
+        return false;
+    }
+    // One operation into the drop folder: each file keeps its name there, and a name
+    // that exists (a file, a link, a folder) is the replace question, never a folder
+    // to go into. One progress dialog, one "for all" answer, one box for what failed.
+    const UpdatesBracket bracket(this);
+    Controller()->Transfer(operation, paths, m_transferTarget);
+    return true;
 }
 
 // ---- the events -------------------------------------------------------------------

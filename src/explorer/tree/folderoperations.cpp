@@ -4,6 +4,8 @@
 #include "core/messages.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/nameselection.h"
+#include "explorer/pane/panecontroller.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
@@ -16,11 +18,6 @@
 const QString TQvDirTree21::InvalidNameChars = QStringLiteral("\\*?/=\"<>|:,;+^");
 
 namespace {
-
-bool isMyComputer(const QString& text)
-{
-    return text.compare(TQvFilelistView28::MyComputer, Qt::CaseInsensitive) == 0;
-}
 
 // "." and ".." name no new folder but the same or the parent one.
 bool isDotName(const QString& name)
@@ -51,19 +48,10 @@ bool TQvDirTree21::AddNewFolder(QTreeWidgetItem* node, const QString& name)
     const QString base = AddBackslash(GetNodePath(node));
     if (base.isEmpty())
         return false;
-    QString folder = name;
-    const bool defaultName = folder.isEmpty();
-    if (defaultName) {
-        // A second new folder in the same place gets a number, as in the file list.
-        folder = SharedText(TStrKey::StrNewFolderName);
-        if (platform::exists(base + folder)) {
-            int n = 2;
-            while (platform::exists(base + folder + QLatin1Char('(') + QString::number(n) +
-                                    QLatin1Char(')')))
-                ++n;
-            folder += QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-        }
-    }
+    // A second new folder in the same place gets a number, as in the file list.
+    const bool defaultName = name.isEmpty();
+    const QString folder =
+        defaultName ? platform::fileName(TPaneController::NewFolderPath(base)) : name;
     if (ContainsAnyChar(InvalidNameChars, folder) || isDotName(folder)) {
         msg::Beep();
         msg::ErrorBox(SharedText(TStrKey::StrInvalidChars));
@@ -73,11 +61,10 @@ bool TQvDirTree21::AddNewFolder(QTreeWidgetItem* node, const QString& name)
     bool created = false;
     {
         const UpdatesBracket bracket(this);
-        created = platform::makeDirectory(full);
-        if (created) {
-            ReloadTree();
-            OpenPath(full);
-        }
+        // The node comes with the controller's report.
+        created = Controller()->CreateFolder(full);
+        if (created)
+            ShowPath(full);
     }
     if (created && defaultName && currentItem()) {
         // The name is typed at once; that rename needs no confirmation.
@@ -184,9 +171,9 @@ void TQvDirTree21::Edit(QTreeWidgetItem* node, const QString& text)
         if (!msg::AskYesNo(question))
             return;
     }
-    if (ShellFileOp(FO_RENAME, path, renamed)) {
-        ReloadTree();
-        OpenPath(renamed);
+    // The node is renamed in place through the controller's report.
+    if (Controller()->Rename(path, renamed)) {
+        ShowPath(renamed);
         if (m_fileList)
             m_fileList->SetDirectory(AddBackslash(renamed));
     }
@@ -205,18 +192,13 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
         msg::ErrorBox(path + SharedText(TStrKey::StrNotFound));
         return false;
     }
-    if (!ShellFileOp(FO_DELETE, RemoveBackslash(path), QString()))
+    const QString parentPath = GetNodePath(node->parent());
+    // The node goes with the controller's report (it is not used after this).
+    if (!Controller()->Trash({RemoveBackslash(path)}))
         return false;
-    QTreeWidgetItem* parent = node->parent();
-    setCurrentItem(parent);
-    if (m_dragSourceNode == node)
-        m_dragSourceNode = nullptr;
-    if (m_renameNode == node)
-        m_renameNode = nullptr;
-    delete node;
-    // The tree shows the parent now: a rebuild returns there rather than to a folder
-    // that is gone, and the list shows it too.
-    const QString parentPath = GetNodePath(parent);
+    if (QTreeWidgetItem* parent = findNode(platform::withoutTrailingSlash(parentPath)))
+        setCurrentItem(parent);
+    // The tree shows the parent now, and the list shows it too.
     SetSelectedPath(parentPath);
     if (m_fileList)
         m_fileList->SetDirectory(parentPath);
@@ -226,7 +208,7 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
 void TQvDirTree21::CutOrCopyFolder(TFileOpCode operation)
 {
     ClipOperation = opNone;
-    if (!currentItem() || m_selectedPath.isEmpty() || isMyComputer(m_selectedPath))
+    if (!currentItem() || m_selectedPath.isEmpty() || IsMyComputer(m_selectedPath))
         return;
     m_clipSourcePath = m_selectedPath;
     ClipOperation = operation;
@@ -247,12 +229,10 @@ void TQvDirTree21::PasteFolder()
         ClipOperation != opNone) {
         m_transferTarget = AddBackslash(m_selectedPath);
         // "My Computer" is no folder to paste into.
-        const bool ok =
-            m_transferTarget.startsWith(QLatin1Char('/')) &&
-            ShellFileOp(ShellOperationFor(ClipOperation), m_clipSourcePath, m_transferTarget);
+        const bool ok = m_transferTarget.startsWith(QLatin1Char('/')) &&
+                        Controller()->Transfer(ClipOperation, {m_clipSourcePath}, m_transferTarget);
         if (ok) {
-            ReloadTree();
-            OpenPath(m_transferTarget);
+            ShowPath(m_transferTarget);
         } else {
             msg::ErrorBox(SharedText(TStrKey::StrFileOpFailed));
         }
@@ -262,6 +242,6 @@ void TQvDirTree21::PasteFolder()
 
 void TQvDirTree21::ShowFolderProperties()
 {
-    if (currentItem() && !m_selectedPath.isEmpty() && !isMyComputer(m_selectedPath))
+    if (currentItem() && !m_selectedPath.isEmpty() && !IsMyComputer(m_selectedPath))
         ShowPropertiesDialog(m_selectedPath);
 }

@@ -1,7 +1,9 @@
 #include "explorer/tree/qvdirtree21.h"
 
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/panecontroller.h"
 #include "explorer/shell/iconlist.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/foldercontents.h"
@@ -24,13 +26,6 @@
 namespace {
 constexpr int MountRole = Qt::UserRole;         // volume nodes: the mount point
 constexpr int DriveTypeRole = Qt::UserRole + 1; // volume nodes: platform::DriveType
-
-const QString MyComputer = QStringLiteral("My Computer");
-
-bool isMyComputer(const QString& text)
-{
-    return text.compare(MyComputer, Qt::CaseInsensitive) == 0;
-}
 
 // A node shows its closed icon normally and its open icon while selected.
 QIcon nodeIcon(int closed, int open)
@@ -75,6 +70,12 @@ TQvDirTree21::TQvDirTree21(QWidget* parent) : QTreeWidget(parent)
     m_watcher = new platform::DirWatcher(this);
     connect(m_watcher, &platform::DirWatcher::changed, this, &TQvDirTree21::ShellNotify);
     connect(this, &QTreeWidget::itemExpanded, this, &TQvDirTree21::NodeExpanding);
+    m_ownController = new TPaneController(this);
+    m_controller = m_ownController;
+    connect(&TPaneController::Notifier(), &TPaneController::FolderChanged, this,
+            &TQvDirTree21::RefreshFolder);
+    connect(&TPaneController::Notifier(), &TPaneController::PathRenamed, this,
+            &TQvDirTree21::pathRenamed);
 
     AddRootNode();
 }
@@ -92,6 +93,17 @@ void TQvDirTree21::SetFileList(TQvFilelistView28* list)
         m_fileList = list;
     if (m_fileList && !m_selectedPath.isEmpty())
         m_fileList->SetDirectory(m_selectedPath);
+}
+
+TPaneController* TQvDirTree21::Controller() const
+{
+    // A list's controller goes with the list: the tree's own takes over.
+    return m_controller ? m_controller.data() : m_ownController;
+}
+
+void TQvDirTree21::SetController(TPaneController* controller)
+{
+    m_controller = controller ? controller : m_ownController;
 }
 
 void TQvDirTree21::SetLanguage(TLanguage language)
@@ -112,7 +124,7 @@ void TQvDirTree21::SetLanguage(TLanguage language)
 
 void TQvDirTree21::SetSelectedPath(const QString& path)
 {
-    if (path != m_selectedPath && !(isMyComputer(path) && isMyComputer(m_selectedPath)))
+    if (path != m_selectedPath && !(IsMyComputer(path) && IsMyComputer(m_selectedPath)))
         m_selectedPath = path;
 }
 
@@ -267,36 +279,37 @@ quint32 TQvDirTree21::attributeMask() const
 void TQvDirTree21::AddSubFolders(const QString& path, QTreeWidgetItem* node)
 {
     const QString dir = AddBackslash(path);
+    std::vector<FolderChild> children;
+    if (!readFolderChildren(dir, children))
+        return;
+    std::sort(children.begin(), children.end(),
+              [](const FolderChild& a, const FolderChild& b) { return a.key.compare(b.key) < 0; });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(children.size()));
+    for (const FolderChild& c : children)
+        items.append(makeFolderNode(dir, c));
+    node->addChildren(items);
+}
+
+bool TQvDirTree21::readFolderChildren(const QString& dir, std::vector<FolderChild>& children)
+{
     // Only folders are read with their details: the files beside them cost nothing
     // beyond the directory read.
     std::vector<platform::FileInfo> entries;
     if (!platform::listFolders(dir,
                                [&](platform::FileInfo& e) { entries.push_back(std::move(e)); }))
-        return;
+        return false;
     m_watcher->watch(dir);
     m_listed.insert(platform::withoutTrailingSlash(dir));
 
     // Network volumes are not probed: every folder there offers to expand.
-    const platform::Volume volume = platform::volumeForPath(dir);
-    const bool network = volume.type == platform::DriveType::Network;
+    const bool network = platform::volumeForPath(dir).type == platform::DriveType::Network;
     platform::FileInfo self;
     platform::statPath(dir, self);
-    const quint32 mask = attributeMask();
-
-    struct Child
-    {
-        QString name;
-        QCollatorSortKey key;
-        bool subfolders;
-        bool mountPoint;
-    };
-    std::vector<Child> children;
     QCollator collator; // the user's locale, letter case significant
     collator.setCaseSensitivity(Qt::CaseSensitive);
     for (const platform::FileInfo& e : entries) {
-        const quint32 bits = e.attributes & (platform::AttrReadOnly | platform::AttrHidden |
-                                             platform::AttrSystem | platform::AttrDirectory);
-        if (!(bits & platform::AttrDirectory) || (bits & ~mask))
+        if (!showsFolder(e))
             continue;
         const QString childPath = dir + e.name;
         bool subfolders = true;
@@ -309,25 +322,28 @@ void TQvDirTree21::AddSubFolders(const QString& path, QTreeWidgetItem* node)
         }
         children.push_back({e.name, collator.sortKey(e.name), subfolders, e.device != self.device});
     }
-    std::sort(children.begin(), children.end(),
-              [](const Child& a, const Child& b) { return a.key.compare(b.key) < 0; });
+    return true;
+}
 
-    const QIcon folder = nodeIcon(FolderIconIndex(false), FolderIconIndex(true));
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(children.size()));
-    for (const Child& c : children) {
-        auto* item = new QTreeWidgetItem(QStringList{c.name});
-        if (c.mountPoint) {
-            const QString childPath = dir + c.name;
-            item->setIcon(0, nodeIcon(SmallIconIndex(childPath), SmallOpenIconIndex(childPath)));
-        } else {
-            item->setIcon(0, folder);
-        }
-        item->setChildIndicatorPolicy(c.subfolders ? QTreeWidgetItem::ShowIndicator
-                                                   : QTreeWidgetItem::DontShowIndicator);
-        items.append(item);
+bool TQvDirTree21::showsFolder(const platform::FileInfo& e) const
+{
+    const quint32 bits = e.attributes & (platform::AttrReadOnly | platform::AttrHidden |
+                                         platform::AttrSystem | platform::AttrDirectory);
+    return (bits & platform::AttrDirectory) && !(bits & ~attributeMask());
+}
+
+QTreeWidgetItem* TQvDirTree21::makeFolderNode(const QString& dir, const FolderChild& child) const
+{
+    auto* item = new QTreeWidgetItem(QStringList{child.name});
+    if (child.mountPoint) {
+        const QString childPath = dir + child.name;
+        item->setIcon(0, nodeIcon(SmallIconIndex(childPath), SmallOpenIconIndex(childPath)));
+    } else {
+        item->setIcon(0, nodeIcon(FolderIconIndex(false), FolderIconIndex(true)));
     }
-    node->addChildren(items);
+    item->setChildIndicatorPolicy(child.subfolders ? QTreeWidgetItem::ShowIndicator
+                                                   : QTreeWidgetItem::DontShowIndicator);
+    return item;
 }
 
 bool TQvDirTree21::HasSubFolders(const QString& path) const
@@ -393,7 +409,7 @@ bool TQvDirTree21::SelectNode(QTreeWidgetItem* node)
         path = GetNodePath(node);
     else
         AddDriveNodes();
-    m_selectedPath = node == root ? MyComputer : path;
+    m_selectedPath = node == root ? MyComputerName : path;
     // The list shows this folder now; folders made in it must reach the tree even
     // where it was never probed (network volumes).
     if (node != root)
@@ -590,6 +606,16 @@ void TQvDirTree21::keyReleaseEvent(QKeyEvent* event)
 
 void TQvDirTree21::OpenPath(const QString& path)
 {
+    openPath(path, true);
+}
+
+void TQvDirTree21::ShowPath(const QString& path)
+{
+    openPath(path, false);
+}
+
+void TQvDirTree21::openPath(const QString& path, bool collapse)
+{
     // Only absolute paths lead along the nodes; "/" is a volume like any other.
     if (!path.startsWith(QLatin1Char('/')) || !platform::isDirectory(path))
         return;
@@ -602,7 +628,7 @@ void TQvDirTree21::OpenPath(const QString& path)
         const UpdatesBracket bracket(this);
         if (root->childCount() == 0)
             AddDriveNodes();
-        if (root->isExpanded())
+        if (collapse && root->isExpanded())
             collapseAll();
 
         // The volume whose mount point is the longest leading part of the path.
@@ -641,61 +667,6 @@ void TQvDirTree21::OpenPath(const QString& path)
     if (m_selectedPath != target)
         m_selectedPath = target;
     Q_EMIT OnDirChange(this, m_selectedPath);
-}
-
-bool TQvDirTree21::ChangesShow(const platform::DirWatcher::Changes& changes) const
-{
-    if (changes.everything)
-        return true;
-    const QString selected = platform::withoutTrailingSlash(m_selectedPath);
-    for (const QString& dir : changes.dirs) {
-        if (dir == selected || m_listed.contains(dir))
-            return true;
-        const auto probe = m_probed.constFind(dir);
-        if (probe == m_probed.constEnd() || probe.value() != HasSubFolders(dir))
-            return true;
-    }
-    return false;
-}
-
-void TQvDirTree21::ShellNotify()
-{
-    // A rebuild would take the name being typed away (a new folder's name is edited
-    // while its creation is reported): the changes wait for the end of the edit.
-    if (state() == QAbstractItemView::EditingState) {
-        m_notifyDeferred = true;
-        return;
-    }
-    m_notifyDeferred = false;
-    const platform::DirWatcher::Changes changes = m_watcher->takeChanges();
-    if (changes.volumes && !changes.everything) {
-        // A volume came or went: its node only, the rest of the tree stays open.
-        const QString before = m_selectedPath;
-        UpdateDriveNodes();
-        if (m_fileList && isMyComputer(m_fileList->Directory())) {
-            m_fileList->UpdateFileList(); // the "Computer" list shows the volumes too
-        } else if (m_fileList && before != m_selectedPath) {
-            m_fileList->SetDirectory(m_selectedPath); // the volume it showed is gone
-            m_fileList->UpdateFileList();
-        }
-        Q_EMIT Rebuilt();
-    }
-    if (!ChangesShow(changes))
-        return;
-    const QString copy = m_selectedPath;
-    {
-        const UpdatesBracket bracket(this);
-        ReloadTree();
-        if (QTreeWidgetItem* root = RootNode(); root && !root->isExpanded())
-            root->setExpanded(true);
-        if (!copy.isEmpty())
-            OpenPath(copy);
-    }
-    if (m_fileList) {
-        m_fileList->SetDirectory(copy);
-        m_fileList->UpdateFileList();
-    }
-    Q_EMIT Rebuilt();
 }
 
 // ---- the context menu --------------------------------------------------------------

@@ -5,13 +5,19 @@
 #include "explorer/shell/shelloperations.h"
 #include "platform/dirwatcher.h"
 
+#include <QCollatorSortKey>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTreeWidget>
+#include <vector>
 
+namespace platform {
+struct FileInfo;
+}
 class TQvFilelistView28;
 class TQvDirTree21PopUp;
+class TPaneController;
 class TFolderContents;
 class TNetPathDlg;
 class QKeyEvent;
@@ -20,9 +26,10 @@ class TNetConnector;
 // The directory tree of an explorer pane: a root node for the computer, one node
 // per volume below it, and below each volume its folders, read from the disk only
 // when a node is first expanded. It keeps the selected location in SelectedPath
-// and shows it in the coupled file list. It rebuilds itself when folders are
-// created, deleted or renamed in any directory it has read, or when volumes come
-// and go.
+// and shows it in the coupled file list. Folders created, deleted or renamed in
+// any directory it has read change single nodes, so that expanded branches, the
+// selection and the scroll position stay; it rebuilds itself only when volumes come
+// and go, events were lost, or the selected folder itself goes away.
 //
 // Paths: a volume node's path is its mount point with a trailing "/", a folder
 // node's path has none; the root stands for "My Computer".
@@ -39,6 +46,10 @@ public:
 
     TQvFilelistView28* FileList() const;
     void SetFileList(TQvFilelistView28* list);
+    // The pane's file operations: the coupled list's controller, else one of the tree's
+    // own. nullptr gives the tree its own back.
+    TPaneController* Controller() const;
+    void SetController(TPaneController* controller);
 
     TLanguage Language() const { return m_language; }
     void SetLanguage(TLanguage language);
@@ -75,6 +86,12 @@ public:
     // the path with a trailing "/" and OnDirChange fires. Nothing happens when the
     // path does not exist or cannot be reached along the nodes.
     void OpenPath(const QString& path);
+    // As OpenPath, but every other branch stays as the user left it.
+    void ShowPath(const QString& path);
+    // The children of folder dir (with or without its trailing "/") as the disk has
+    // them now, when the tree lists them; a folder it only probed gets or loses its
+    // expand button. Expanded branches and the selection stay.
+    void RefreshFolder(const QString& dir);
 
     QTreeWidgetItem* RootNode() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
     bool IsDriveNode(const QTreeWidgetItem* node) const;
@@ -158,7 +175,8 @@ Q_SIGNALS:
     void OnFileChange(QObject* sender, const QString& selectedFile);
     // Drops that reach no folder node (the expand button, the indentation).
     void OnDragDrop(QObject* source, const QPoint& pos);
-    // After a rebuild caused by a change on disk.
+    // After changes on disk were applied: node by node, or by a rebuild when the
+    // folder the list shows or the events themselves were lost.
     void Rebuilt();
 
 protected:
@@ -180,6 +198,10 @@ private:
     // Ctrl+N, C, X or V outside in-place editing: the folder's new, copy, cut and paste.
     bool folderKey(const QKeyEvent& event) const;
     void NodeExpanding(QTreeWidgetItem* node);
+    // OpenPath's walk; collapse closes every other branch first.
+    void openPath(const QString& path, bool collapse);
+    // A rename by any pane's operation: the node keeps its branches.
+    void pathRenamed(const QString& from, const QString& to);
     // The selection steps of mouse and keyboard; false when a removable volume
     // without a medium stopped them.
     bool SelectNode(QTreeWidgetItem* node);
@@ -193,8 +215,11 @@ private:
     // The expand button left of item's icon.
     bool onButton(const QTreeWidgetItem* item, const QPoint& pos) const;
     int nodeLevel(const QTreeWidgetItem* node) const;
-    // After a transfer: the tree rebuilt and open at the target, the list showing it.
+    // After a drop: the tree open at the target, the list showing it.
     void refreshAfterDrop();
+    // The transfers of a drop onto m_transferTarget; true when one ran (OnDragDrop).
+    bool dropFolder(const QString& dragged, TFileOpCode operation);
+    bool dropFiles(TQvFilelistView28* list, TFileOpCode operation);
     void startFolderDrag();
     // A volume node: its text, mount point and drive type.
     QTreeWidgetItem* makeDriveNode(const QString& mountPoint, const QString& text, int type);
@@ -204,6 +229,43 @@ private:
     void appendNetworkShares(QList<QTreeWidgetItem*>& nodes);
     void RebuildPopupMenu();
     quint32 attributeMask() const;
+
+    // One folder inside a listed one, as its node is made.
+    struct FolderChild
+    {
+        QString name;
+        QCollatorSortKey key;
+        bool subfolders; // the probe's answer: the node offers to expand
+        bool mountPoint; // another file system: the node shows the volume's icon
+    };
+    // Reads the folders inside dir that the folder type admits, probes each for
+    // subfolders and watches dir and them. False when dir cannot be read. O(n) probes.
+    bool readFolderChildren(const QString& dir, std::vector<FolderChild>& children);
+    bool showsFolder(const platform::FileInfo& entry) const;
+    QTreeWidgetItem* makeFolderNode(const QString& dir, const FolderChild& child) const;
+
+    // --- Changes on disk, applied node by node (tree/diskchanges.cpp) -------------
+    // Whether changes can only be shown by building the tree anew: events were lost,
+    // or a watched folder went away without its parent reporting it, or the selected
+    // folder (the one the list shows) was deleted.
+    void applyVolumeChanges();
+    bool changesNeedRebuild(const platform::DirWatcher::Changes& changes) const;
+    void rebuildAfterChanges();
+    void applyFolderChanges(const platform::DirWatcher::Changes& changes);
+    // The node of a folder path (without a trailing "/"), nullptr when the nodes do not
+    // reach it. Nothing is read or expanded.
+    QTreeWidgetItem* findNode(const QString& path) const;
+    // Adds and removes the children of a listed folder's node as the disk has them.
+    void syncChildren(const QString& dir, QTreeWidgetItem* node);
+    // A folder of a listed one renamed on disk: its node keeps its place in the
+    // expanded tree, its branches and its selection, under the new name.
+    void renameChild(const QString& dir, const QString& from, const QString& to);
+    // Puts node among its siblings where its name sorts; expansion kept.
+    void placeSorted(QTreeWidgetItem* node);
+    // Deletes node and forgets every folder below it.
+    void removeNode(QTreeWidgetItem* node);
+    // A probed folder whose answer may have changed.
+    void updateProbe(const QString& dir);
 
     TFileType m_folderType = DefaultFileType;
     QPointer<TQvFilelistView28> m_fileList;
@@ -235,7 +297,9 @@ private:
     bool m_dragPending = false;
     QPoint m_pressPos;
 
-    TQvDirTree21PopUp* m_popupMenu = nullptr; // a child: deleted with the tree
+    TQvDirTree21PopUp* m_popupMenu = nullptr;   // a child: deleted with the tree
+    TPaneController* m_ownController = nullptr; // a child: deleted with the tree
+    QPointer<TPaneController> m_controller;
     TFolderContents* m_filesWindow = nullptr;
     TNetPathDlg* m_netPathDlg = nullptr;
     TNetConnector* m_netConnector = nullptr;

@@ -1,0 +1,136 @@
+// Changes on disk in the listed folder, applied row by row: a file created, deleted,
+// renamed, written or touched by another program inserts, removes, moves or redraws
+// its rows, so that marks, the current row, an open editor and the scroll position
+// stay. Only a folder that goes away itself, or lost events, list everything anew.
+#include "explorer/list/filelistfilter.h"
+#include "explorer/list/qvfilelistview28.h"
+#include "platform/dirwatcher.h"
+#include "platform/filesystem.h"
+
+#include <QPersistentModelIndex>
+#include <QScrollBar>
+
+namespace {
+
+// Keeps the entry at the top of the view there while rows come and go above it.
+class TopRowKeeper
+{
+public:
+    explicit TopRowKeeper(QAbstractItemView* view)
+        : m_view(view), m_scrolled(view->verticalScrollBar()->value() > 0),
+          m_top(view->indexAt(QPoint(1, 1)))
+    {
+    }
+    ~TopRowKeeper()
+    {
+        if (m_scrolled && m_top.isValid() && m_view->indexAt(QPoint(1, 1)) != QModelIndex(m_top))
+            m_view->scrollTo(m_top, QAbstractItemView::PositionAtTop);
+    }
+    TopRowKeeper(const TopRowKeeper&) = delete;
+    TopRowKeeper& operator=(const TopRowKeeper&) = delete;
+
+private:
+    QAbstractItemView* m_view;
+    bool m_scrolled;
+    QPersistentModelIndex m_top;
+};
+
+} // namespace
+
+void TQvFilelistView28::SetWatchChanges(bool watch)
+{
+    m_watcher->setActive(watch);
+}
+
+void TQvFilelistView28::SetNotifyDelay(int milliseconds)
+{
+    m_watcher->setDelay(milliseconds);
+}
+
+void TQvFilelistView28::folderChanged(const QString& dir)
+{
+    if (!m_loading && !isDriveView() && !m_listedDirectory.isEmpty() &&
+        dir == platform::withoutTrailingSlash(m_listedDirectory))
+        UpdateFileList();
+}
+
+void TQvFilelistView28::setUpWatcher()
+{
+    m_watcher = new platform::DirWatcher(this);
+    m_watcher->setReportFiles(true);
+    m_watcher->setWatchMounts(false); // volumes are the tree's concern
+    connect(m_watcher, &platform::DirWatcher::changed, this, &TQvFilelistView28::applyDiskChanges);
+}
+
+void TQvFilelistView28::watchListedDirectory()
+{
+    m_watcher->clear();
+    m_watcher->takeChanges(); // what was gathered concerns the rows just replaced
+    if (!isDriveView() && !m_listedDirectory.isEmpty())
+        m_watcher->watch(m_listedDirectory);
+}
+
+void TQvFilelistView28::applyDiskChanges()
+{
+    const platform::DirWatcher::Changes changes = m_watcher->takeChanges();
+    if (m_loading || isDriveView() || !m_fileColumnsShown)
+        return;
+    const QString dir = platform::withoutTrailingSlash(m_listedDirectory);
+    if (changes.everything || changes.gone.contains(dir)) {
+        UpdateFileList();
+        return;
+    }
+    const FileListFilter filter(m_mask, m_fileType, m_showFolders);
+    const TopRowKeeper keep(this);
+    // Renames first, so that marked rows follow their files; then every name once, as
+    // it is on disk now, whatever happened to it meanwhile.
+    QStringList names;
+    for (const platform::DirWatcher::EntryChange& change : changes.entries) {
+        if (change.dir != dir)
+            continue;
+        if (change.what == platform::DirWatcher::EntryChange::Renamed) {
+            renameRows(filter, change.name, change.newName);
+            names.append(change.newName);
+        }
+        names.append(change.name);
+    }
+    names.removeDuplicates();
+    for (const QString& name : std::as_const(names))
+        updateRows(filter, name);
+    Q_EMIT DiskChangesApplied();
+}
+
+void TQvFilelistView28::renameRows(const FileListFilter& filter, const QString& from,
+                                   const QString& to)
+{
+    if (m_model->RowsNamed(from).isEmpty())
+        return;
+    // A file the rename replaced goes first.
+    const QList<int> replaced = m_model->RowsNamed(to);
+    for (auto row = replaced.crbegin(); row != replaced.crend(); ++row)
+        m_model->RemoveEntry(*row);
+    platform::FileInfo info;
+    if (!platform::statPath(m_listedDirectory + to, info) || filter.RowsFor(info) == 0)
+        return; // updateRows(from) removes the rows
+    for (int row : m_model->RowsNamed(from))
+        m_model->ReplaceEntry(row, FileListFilter::RecordOf(info));
+}
+
+void TQvFilelistView28::updateRows(const FileListFilter& filter, const QString& name)
+{
+    platform::FileInfo info;
+    const bool present = platform::statPath(m_listedDirectory + name, info);
+    const int wanted = present ? filter.RowsFor(info) : 0;
+    if (wanted > 0)
+        noteMountPoint(info);
+    QList<int> rows = m_model->RowsNamed(name);
+    while (rows.size() > wanted)
+        m_model->RemoveEntry(rows.takeLast());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        // A replaced row may move past the others of its name: look them up again.
+        const QList<int> now = m_model->RowsNamed(name);
+        m_model->ReplaceEntry(now.value(i, now.last()), FileListFilter::RecordOf(info));
+    }
+    for (int i = int(rows.size()); i < wanted; ++i)
+        m_model->InsertEntry(FileListFilter::RecordOf(info));
+}

@@ -1,0 +1,168 @@
+// The panes' own file operations go through their controllers, which tell every list
+// and tree showing a changed folder: both panes follow at once, node by node, and the
+// branches the user opened stay open.
+#include "explorer/list/filelistmodel.h"
+#include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/panecontroller.h"
+#include "explorer/tree/qvdirtree21.h"
+#include "messagerecorder.h"
+#include "platform/namecodec.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const QByteArray& bytes)
+{
+    return platform::decodeName(bytes);
+}
+
+QTreeWidgetItem* child(const QTreeWidgetItem* node, const QString& name)
+{
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == name)
+            return node->child(i);
+    return nullptr;
+}
+
+bool lists(const TQvFilelistView28& list, const char* name)
+{
+    return !list.ListModel()->RowsNamed(QString::fromUtf8(name)).isEmpty();
+}
+
+struct Side
+{
+    TQvDirTree21 tree;
+    TQvFilelistView28 list;
+    Side()
+    {
+        tree.SetLanguage(lnGerman);
+        list.SetLanguage(lnGerman);
+        list.SetDirTree(&tree);
+        tree.resize(300, 500);
+        tree.show();
+    }
+    QTreeWidgetItem* node(const QString& path) const
+    {
+        QTreeWidgetItem* n = tree.RootNode();
+        QStringList steps = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        n = child(n, tree.RootNode()->child(0)->text(0)); // the root volume "/"
+        for (const QString& step : steps)
+            n = child(n, step);
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(PaneController, OperationsReachBothPanesAndKeepOpenBranches)
+{
+    ScopedRecorder rec;
+    TempDir tmp;
+    const QByteArray b = tmp / "base";
+    for (const char* d : {"", "/src", "/src/sub", "/dst", "/keep", "/keep/deep"})
+        fixture::makeDir(b + d);
+    fixture::writeFile(b + "/a.txt", "a");
+    const QString base = q(b);
+    Side left;
+    Side right;
+    // The left tree has keep open and base selected.
+    left.tree.OpenPath(base + QStringLiteral("/keep/deep"));
+    left.tree.ShowPath(base);
+    left.list.SetDirectory(base);
+    right.tree.OpenPath(base + QStringLiteral("/dst"));
+    right.list.SetDirectory(base + QStringLiteral("/dst"));
+    ASSERT_TRUE(left.node(base + QStringLiteral("/keep"))->isExpanded());
+
+    const QString newFolder = QStringLiteral("Neuer Ordner");
+    const struct
+    {
+        const char* what;
+        std::function<void()> operation;
+        std::function<bool()> done;
+    } cases[] = {
+        {"a new folder in the left list",
+         [&] {
+             left.list.NewFolder();
+             if (QWidget* editor = left.list.indexWidget(left.list.currentIndex()))
+                 QTest::keyClick(editor, Qt::Key_Escape);
+         },
+         [&] {
+             return lists(left.list, "Neuer Ordner") && child(left.node(base), newFolder) &&
+                    child(right.node(base), newFolder);
+         }},
+        {"a file cut in the left list, pasted in the right one",
+         [&] {
+             left.list.clearSelection();
+             const int row = left.list.ListModel()->RowsNamed(QStringLiteral("a.txt")).value(0);
+             left.list.selectionModel()->select(left.list.ListModel()->index(row, 0),
+                                                QItemSelectionModel::Select |
+                                                    QItemSelectionModel::Rows);
+             left.list.CutCopy(opMove);
+             right.list.PasteFiles();
+         },
+         [&] {
+             return lists(right.list, "a.txt") && !lists(left.list, "a.txt") &&
+                    fixture::exists(b + "/dst/a.txt");
+         }},
+        {"a folder renamed in the left tree",
+         [&] {
+             rec->answers.push_back({msg::Answer::Yes});
+             left.tree.Edit(left.node(base + QStringLiteral("/src")), QStringLiteral("src2"));
+         },
+         [&] {
+             // The list follows the renamed folder, as after any rename in the tree.
+             return child(left.node(base), QStringLiteral("src2")) &&
+                    !child(left.node(base), QStringLiteral("src")) &&
+                    child(right.node(base), QStringLiteral("src2")) &&
+                    left.list.Directory() == base + QStringLiteral("/src2/");
+         }},
+        {"a folder deleted in the right tree",
+         [&] {
+             left.list.SetDirectory(base);
+             ASSERT_TRUE(lists(left.list, "Neuer Ordner"));
+             rec->answers.push_back({msg::Answer::Yes});
+             QTreeWidgetItem* gone = right.node(base + QLatin1Char('/') + newFolder);
+             right.tree.setCurrentItem(gone);
+             right.tree.DeleteFolder(gone);
+         },
+         [&] {
+             return !child(left.node(base), newFolder) && !lists(left.list, "Neuer Ordner") &&
+                    !child(right.node(base), newFolder);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.operation();
+        // No waiting: the views follow the controller's report at once.
+        EXPECT_TRUE(c.done());
+        QTreeWidgetItem* opened = left.node(base + QStringLiteral("/keep"));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(opened->isExpanded());
+    }
+    // The rename and the trash asked; nothing failed.
+    ASSERT_EQ(rec->shown.size(), 2);
+    for (const auto& shown : rec->shown)
+        EXPECT_EQ(shown.kind, msg::Kind::Question) << shown.text.toStdString();
+    ClipOperation = opNone;
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(PaneController, NewFolderNamesCountEveryEntryOfTheName)
+{
+    TQvFilelistView28 list;
+    list.SetLanguage(lnGerman); // the shared texts speak the last language applied
+    TempDir tmp;
+    const QString dir = q(tmp.path());
+    const QString name = SharedText(TStrKey::StrNewFolderName);
+    ASSERT_EQ(name, QStringLiteral("Neuer Ordner"));
+    EXPECT_EQ(TPaneController::NewFolderPath(dir), dir + name);
+    fixture::writeFile(tmp / name.toUtf8(), "a file, not a folder");
+    fixture::makeDir(tmp / (name + QStringLiteral("(2)")).toUtf8());
+    EXPECT_EQ(TPaneController::NewFolderPath(dir), dir + name + QStringLiteral("(3)"));
+}
