@@ -802,6 +802,40 @@ int FileListModel::InsertEntry(FileListRecord entry)
     return row;
 }
 
+void FileListModel::InsertEntries(std::vector<FileListRecord> entries)
+{
+    // Sorted among themselves and placed from the last to the first, so that each place
+    // is found among rows that do not move any more.
+    if (m_sortColumn >= 0)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [this](const FileListRecord& a, const FileListRecord& b) {
+                             // The entries are ours; sorting may fill in their type.
+                             return sortsBefore(const_cast<FileListRecord&>(a),
+                                                const_cast<FileListRecord&>(b));
+                         });
+    std::size_t end = entries.size();
+    while (end > 0) {
+        const int row = sortedPlace(entries[end - 1], -1);
+        std::size_t begin = end - 1;
+        while (begin > 0 && sortedPlace(entries[begin - 1], -1) == row)
+            --begin;
+        beginInsertRows(QModelIndex(), row, row + int(end - begin) - 1);
+        m_entries.insert(m_entries.begin() + row, std::make_move_iterator(entries.begin() + begin),
+                         std::make_move_iterator(entries.begin() + end));
+        endInsertRows();
+        end = begin;
+    }
+}
+
+QSet<QString> FileListModel::Names() const
+{
+    QSet<QString> names;
+    names.reserve(qsizetype(m_entries.size()));
+    for (const FileListRecord& entry : m_entries)
+        names.insert(entry.Name);
+    return names;
+}
+
 void FileListModel::RemoveEntry(int row)
 {
     if (row < 0 || row >= EntryCount())

@@ -177,6 +177,11 @@ public:
     // not sorted) and returns its row. O(log n) comparisons and one move of the rows
     // after it.
     int InsertEntry(FileListRecord entry);
+    // Inserts many rows at their sorted places; rows that land side by side go in as
+    // one range.
+    void InsertEntries(std::vector<FileListRecord> entries);
+    // The names of all rows, for looking up many names at once.
+    QSet<QString> Names() const;
     void RemoveEntry(int row);
     // Replaces entry row with entry (the same file changed, or renamed) and moves it
     // to its place in the sort order; returns its new row. A new name has its icon and

@@ -352,6 +352,7 @@ private:
     void watchListedDirectory();
     void applyDiskChanges();
     // The rows of from show to now (a rename on disk), marks and all.
+    bool addManyRows(const FileListFilter& filter, QStringList& names);
     void renameRows(const FileListFilter& filter, const QString& from, const QString& to);
     // Inserts, updates or removes the rows of name as the disk and the filter have it.
     void updateRows(const FileListFilter& filter, const QString& name);

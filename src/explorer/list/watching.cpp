@@ -12,6 +12,10 @@
 
 namespace {
 
+// More changed names than this in one batch are put in at once, or the folder is listed
+// anew.
+constexpr qsizetype ManyChanges = 100;
+
 // Keeps the entry at the top of the view there while rows come and go above it.
 class TopRowKeeper
 {
@@ -95,9 +99,44 @@ void TQvFilelistView28::applyDiskChanges()
         names.append(change.name);
     }
     names.removeDuplicates();
+    // Each name costs a look through every row and may move all rows after it, so a
+    // batch of many (a transfer into the folder) puts its new names in at once.
+    if (names.size() > ManyChanges && !addManyRows(filter, names)) {
+        // Many names that were listed already (files moved out, many written): the
+        // folder listed anew in one pass, keeping marks and the top row by name as F5.
+        UpdateFileList();
+        Q_EMIT DiskChangesApplied();
+        return;
+    }
     for (const QString& name : std::as_const(names))
         updateRows(filter, name);
     Q_EMIT DiskChangesApplied();
+}
+
+bool TQvFilelistView28::addManyRows(const FileListFilter& filter, QStringList& names)
+{
+    const QSet<QString> listed = m_model->Names();
+    QStringList known;
+    std::vector<FileListRecord> added;
+    for (const QString& name : std::as_const(names)) {
+        if (listed.contains(name)) {
+            known.append(name);
+            continue;
+        }
+        platform::FileInfo info;
+        if (!platform::statPath(m_listedDirectory + name, info))
+            continue; // came and went
+        const int wanted = filter.RowsFor(info);
+        if (wanted > 0)
+            noteMountPoint(info);
+        for (int i = 0; i < wanted; ++i)
+            added.push_back(FileListFilter::RecordOf(info));
+    }
+    if (known.size() > ManyChanges)
+        return false;
+    m_model->InsertEntries(std::move(added));
+    names = known; // what is left to look at name by name
+    return true;
 }
 
 void TQvFilelistView28::renameRows(const FileListFilter& filter, const QString& from,
