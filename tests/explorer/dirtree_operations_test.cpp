@@ -4,6 +4,7 @@
 #include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
 #include "platform/clipboardfiles.h"
+#include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
 
@@ -523,4 +524,90 @@ TEST(DirTreeOperations, ChangesOnDiskWaitWhileANameIsEdited)
     EXPECT_TRUE(fixture::exists(dir / "base/Briefe"));
     EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Briefe"));
     EXPECT_TRUE(rec->shown.isEmpty());
+}
+
+// A right-click opens the menu of the folder under the mouse: its items act there, while
+// the folder the pane shows, the selection and the list stay. The menu key's menu acts
+// on the shown folder.
+TEST(DirTreeOperations, ContextMenuActsOnTheClickedFolder)
+{
+    ScopedRecorder rec;
+    Pane p;
+    const QString src = p.base + QStringLiteral("/src");
+    QTest::mouseClick(p.tree.viewport(), Qt::LeftButton, Qt::NoModifier, p.labelPoint(p.open(src)));
+    ASSERT_EQ(p.list.Directory(), src + QStringLiteral("/"));
+    TQvDirTree21PopUp* menu = p.tree.PopupMenu();
+    // Nodes are looked up afresh: operations may build them anew.
+    const auto node = [&](const char* name) {
+        QTreeWidgetItem* shown = p.tree.currentItem();
+        QTreeWidgetItem* n = childNamed(shown, QString::fromLatin1(name));
+        return n ? n : childNamed(shown->parent(), QString::fromLatin1(name));
+    };
+    const auto rightClick = [&](const char* name) {
+        QTreeWidgetItem* n = node(name);
+        ASSERT_NE(n, nullptr) << name;
+        p.tree.scrollToItem(n);
+        const QPoint at = p.labelPoint(n);
+        QTest::mouseClick(p.tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, p.tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(p.tree.viewport(), &event);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(p.tree.MenuNode(), n);
+    };
+    // As a user's choice: the menu closes, then the item runs.
+    const auto choose = [&](const char* name) {
+        QAction* item = menu->Item(QString::fromLatin1(name));
+        ASSERT_TRUE(item->isEnabled()) << name;
+        menu->hide();
+        item->trigger();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto shownStays = [&] {
+        EXPECT_EQ(p.tree.SelectedPath(), src);
+        EXPECT_EQ(p.list.Directory(), src + QStringLiteral("/"));
+        ASSERT_NE(p.tree.currentItem(), nullptr);
+        EXPECT_EQ(p.tree.GetNodePath(p.tree.currentItem()), src);
+        ASSERT_EQ(p.tree.selectedItems().size(), 1);
+        EXPECT_EQ(p.tree.GetNodePath(p.tree.selectedItems().first()), src);
+    };
+
+    rightClick("dst");
+    shownStays();
+    choose("CopyNode");
+    EXPECT_EQ(p.tree.ClipSourcePath(), p.base + QStringLiteral("/dst"));
+    EXPECT_EQ(p.tree.MenuNode(), p.tree.currentItem()); // the menu's node is let go
+    rightClick("sub");
+    choose("PasteNode");
+    EXPECT_TRUE(fixture::exists(p.b + "/src/sub/dst"));
+    shownStays();
+
+    // A new folder in the clicked one is named in place without selecting it.
+    rightClick("dst");
+    choose("AddNode");
+    QLineEdit* editor = editorOf(p.tree);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Belege"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(fixture::names(p.b + "/dst"), QList<QByteArray>{"Belege"});
+    shownStays();
+
+    rec->answers.push_back({msg::Answer::Yes});
+    rightClick("dst");
+    choose("DelNode");
+    EXPECT_FALSE(fixture::exists(p.b + "/dst"));
+    EXPECT_TRUE(fixture::exists(p.b + "/src/sub/dst"));
+    shownStays();
+
+    // Menu key: the shown folder.
+    p.tree.setFocus();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          p.tree.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&p.tree, &key);
+    ASSERT_TRUE(menu->isVisible());
+    choose("CopyNode");
+    EXPECT_EQ(platform::withoutTrailingSlash(p.tree.ClipSourcePath()), src);
+    shownStays();
 }

@@ -1,9 +1,10 @@
-#include "explorer/tree/qvdirtree21.h"
 #include "explorer/list/qvfilelistview28.h"
+#include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,9 +194,13 @@ TEST(DirTree, MouseAndKeysSelectAndCoupleTheList)
     EXPECT_EQ(list.Directory(), f.base + QStringLiteral("/alpha/"));
     EXPECT_EQ(changes.last().at(1).toString(), f.base + QStringLiteral("/alpha"));
 
-    // Right button selects as well.
+    // The right button selects nothing: its menu acts on the node, the pane stays.
     QTreeWidgetItem* beta = base->child(3);
     clickLabel(tree, beta, Qt::RightButton);
+    EXPECT_EQ(tree.SelectedPath(), f.base + QStringLiteral("/alpha"));
+    EXPECT_EQ(list.Directory(), f.base + QStringLiteral("/alpha/"));
+    EXPECT_EQ(tree.currentItem(), alpha);
+    clickLabel(tree, beta);
     EXPECT_EQ(tree.SelectedPath(), f.base + QStringLiteral("/beta"));
     EXPECT_EQ(list.Directory(), f.base + QStringLiteral("/beta/"));
 
@@ -231,7 +236,7 @@ TEST(DirTree, FolderChangesOnDiskRebuildOnce)
     TreeFixture f("/var/tmp/tobrin-watch-tree/");
     TQvDirTree21 tree;
     tree.SetWatchChanges(true);
-    tree.SetNotifyDelay(250); // three mkdirs on a loaded machine fall into one wait
+    tree.SetNotifyDelay(250);    // three mkdirs on a loaded machine fall into one wait
     tree.SetWatchVolumes(false); // other tests mount file systems meanwhile
     tree.OpenPath(f.base + QStringLiteral("/gamma"));
     QSignalSpy rebuilt(&tree, &TQvDirTree21::Rebuilt);
@@ -282,4 +287,50 @@ TEST(DirTree, FolderChangesOnDiskRebuildOnce)
     EXPECT_EQ(noSlash(tree.SelectedPath()), f.base + QStringLiteral("/gamma"));
     tree.OpenPath(f.base);
     EXPECT_EQ(tree.SelectedPath(), f.base + QStringLiteral("/"));
+}
+
+// A tree narrower than its deep branches scrolls sideways to the node that becomes
+// current: its icon and name are in view, whichever way it was reached.
+TEST(DirTree, CurrentNodeIsScrolledIntoViewSideways)
+{
+    TempDir dir;
+    QByteArray deep = dir / "base";
+    fixture::makeDir(deep);
+    for (int level = 1; level <= 14; ++level) {
+        deep += "/Ebene" + QByteArray::number(level);
+        fixture::makeDir(deep);
+    }
+    fixture::makeDir(deep + "/Belege-des-Jahres");
+    const QString base = q(dir / "base");
+    TQvDirTree21 tree;
+    TQvFilelistView28 list;
+    list.SetDirTree(&tree);
+    tree.resize(170, 300);
+    tree.show();
+
+    const auto labelInView = [&](const char* how) {
+        QTreeWidgetItem* node = tree.currentItem();
+        ASSERT_NE(node, nullptr) << how;
+        const QRect r = tree.visualItemRect(node);
+        const int right = r.left() + tree.iconSize().width() +
+                          tree.fontMetrics().horizontalAdvance(node->text(0));
+        EXPECT_GE(r.left(), 0) << how;
+        EXPECT_LE(right, tree.viewport()->width()) << how;
+        EXPECT_GE(r.top(), 0) << how;
+        EXPECT_LE(r.bottom(), tree.viewport()->height()) << how;
+    };
+    tree.OpenPath(q(deep) + QStringLiteral("/Belege-des-Jahres"));
+    ASSERT_EQ(tree.currentItem()->text(0), QStringLiteral("Belege-des-Jahres"));
+    EXPECT_GT(tree.horizontalScrollBar()->value(), 0);
+    labelInView("OpenPath deep");
+    tree.OpenPath(base);
+    labelInView("OpenPath back up");
+    tree.OpenPath(q(deep));
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Belege-des-Jahres"));
+    labelInView("Down key");
+    QTest::keyClick(&tree, Qt::Key_Backspace);
+    QTest::keyClick(&tree, Qt::Key_Backspace);
+    labelInView("Backspace");
 }

@@ -116,11 +116,12 @@ TEST(PaneController, OperationsReachBothPanesAndKeepOpenBranches)
              left.tree.Edit(left.node(base + QStringLiteral("/src")), QStringLiteral("src2"));
          },
          [&] {
-             // The list follows the renamed folder, as after any rename in the tree.
+             // A folder beside the shown one is renamed in place: the pane stays.
              return child(left.node(base), QStringLiteral("src2")) &&
                     !child(left.node(base), QStringLiteral("src")) &&
                     child(right.node(base), QStringLiteral("src2")) &&
-                    left.list.Directory() == base + QStringLiteral("/src2/");
+                    left.list.Directory() == base + QStringLiteral("/") &&
+                    left.tree.SelectedPath() == base + QStringLiteral("/");
          }},
         {"a folder deleted in the right tree",
          [&] {

@@ -288,6 +288,8 @@ void TQvDirTree21::removeNode(QTreeWidgetItem* node)
         m_dragSourceNode = nullptr;
     if (contains(node, m_renameNode))
         m_renameNode = nullptr;
+    if (contains(node, m_menuNode))
+        m_menuNode = nullptr;
     if (contains(node, currentItem()))
         setCurrentItem(node->parent());
     delete node;

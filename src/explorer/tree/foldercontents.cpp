@@ -137,11 +137,14 @@ void TFolderContents::OpenSelected()
 
 // ---- the tree's side --------------------------------------------------------------
 
-void TQvDirTree21::ShowFolderFiles()
+void TQvDirTree21::ShowFolderFiles(QTreeWidgetItem* node)
 {
-    FilesWindowPath = m_selectedPath;
+    if (!node)
+        node = currentItem();
+    FilesWindowPath = operationPath(node);
+    // The tree closes its branches for the window; afterwards it opens the shown folder.
+    const QString shown = node == currentItem() ? QString() : m_selectedPath;
     QString suffix;
-    QTreeWidgetItem* node = currentItem();
     if (node && IsDriveNode(node))
         suffix =
             QStringLiteral("\" ") + AddBackslash(DriveMountPoint(node)) + QStringLiteral(" \"");
@@ -153,7 +156,7 @@ void TQvDirTree21::ShowFolderFiles()
 
     delete m_filesWindow;
     m_filesWindow = new TFolderContents(this, FilesWindowPath);
-    connect(m_filesWindow, &TFolderContents::Finished, this, [this](const QString& path) {
+    connect(m_filesWindow, &TFolderContents::Finished, this, [this, shown](const QString& path) {
         SetSelectedFile(QString());
         if (!path.isEmpty()) {
             SetSelectedFile(path);
@@ -162,7 +165,7 @@ void TQvDirTree21::ShowFolderFiles()
         m_filesWindow->hide();
         m_filesWindow->deleteLater();
         m_filesWindow = nullptr;
-        OpenPath(FilesWindowPath);
+        OpenPath(shown.isEmpty() ? FilesWindowPath : shown);
     });
     m_filesWindow->SetCaption(SharedText(TStrKey::StrFilesIn) + suffix);
     m_filesWindow->show();

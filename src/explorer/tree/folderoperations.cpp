@@ -3,9 +3,9 @@
 // ShellFileOp, which asks, shows progress and reports each failure itself.
 #include "core/messages.h"
 #include "explorer/list/qvfilelistview28.h"
-#include "explorer/shell/nameselection.h"
 #include "explorer/pane/panecontroller.h"
 #include "explorer/shell/mycomputer.h"
+#include "explorer/shell/nameselection.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
@@ -23,6 +23,16 @@ namespace {
 bool isDotName(const QString& name)
 {
     return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+// Whether path is dir or lies below it; trailing "/" do not count.
+bool atOrBelow(const QString& path, const QString& dir)
+{
+    const QString p = platform::withoutTrailingSlash(path);
+    const QString d = platform::withoutTrailingSlash(dir);
+    return !d.isEmpty() && p.startsWith(d) &&
+           (p.size() == d.size() || p.at(d.size()) == QLatin1Char('/') ||
+            d.endsWith(QLatin1Char('/')));
 }
 
 } // namespace
@@ -58,18 +68,27 @@ bool TQvDirTree21::AddNewFolder(QTreeWidgetItem* node, const QString& name)
         return false;
     }
     const QString full = AddBackslash(base + folder);
+    // In the shown folder the new one is selected; in another one (the context menu's)
+    // it is only opened for its name, and the shown folder stays.
+    const bool inShown = node == currentItem();
     bool created = false;
+    QTreeWidgetItem* made = nullptr;
     {
         const UpdatesBracket bracket(this);
         // The node comes with the controller's report.
         created = Controller()->CreateFolder(full);
-        if (created)
+        if (created && inShown) {
             ShowPath(full);
+            made = currentItem();
+        } else if (created) {
+            node->setExpanded(true);
+            made = findNode(platform::withoutTrailingSlash(full));
+        }
     }
-    if (created && defaultName && currentItem()) {
+    if (created && defaultName && made) {
         // The name is typed at once; that rename needs no confirmation.
         m_newFolderPending = true;
-        EditSelected();
+        EditSelected(made);
     }
     return created;
 }
@@ -80,12 +99,13 @@ bool TQvDirTree21::CanEdit(const QTreeWidgetItem* node) const
     return node && node->parent() && nodeLevel(node) >= 2 && !m_readOnly;
 }
 
-void TQvDirTree21::EditSelected()
+void TQvDirTree21::EditSelected(QTreeWidgetItem* node)
 {
-    QTreeWidgetItem* node = currentItem();
+    if (!node)
+        node = currentItem();
     if (!CanEdit(node))
         return;
-    scrollToItem(node);
+    scrollTo(indexFromItem(node));
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     m_editNode = node;
     m_editReleased = false;
@@ -156,6 +176,10 @@ void TQvDirTree21::Edit(QTreeWidgetItem* node, const QString& text)
         return;
     const bool pending = m_newFolderPending;
     m_newFolderPending = false;
+    // Only a rename of the shown folder itself moves the tree and the list; one below
+    // it is followed by pathRenamed.
+    const bool shown =
+        platform::withoutTrailingSlash(m_selectedPath) == platform::withoutTrailingSlash(path);
     const WaitCursor wait;
     const UpdatesBracket bracket(this);
     path = RemoveBackslash(path);
@@ -172,7 +196,7 @@ void TQvDirTree21::Edit(QTreeWidgetItem* node, const QString& text)
             return;
     }
     // The node is renamed in place through the controller's report.
-    if (Controller()->Rename(path, renamed)) {
+    if (Controller()->Rename(path, renamed) && shown) {
         ShowPath(renamed);
         if (m_fileList)
             m_fileList->SetDirectory(AddBackslash(renamed));
@@ -184,7 +208,7 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
     if (!node || nodeLevel(node) < 2)
         return false;
     const WaitCursor wait;
-    const QString path = GetNodePath(currentItem());
+    const QString path = GetNodePath(node);
     if (path.isEmpty())
         return false;
     if (!platform::isDirectory(path)) {
@@ -193,9 +217,12 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
         return false;
     }
     const QString parentPath = GetNodePath(node->parent());
+    const bool shownGoes = atOrBelow(m_selectedPath, path);
     // The node goes with the controller's report (it is not used after this).
     if (!Controller()->Trash({RemoveBackslash(path)}))
         return false;
+    if (!shownGoes)
+        return true;
     if (QTreeWidgetItem* parent = findNode(platform::withoutTrailingSlash(parentPath)))
         setCurrentItem(parent);
     // The tree shows the parent now, and the list shows it too.
@@ -205,12 +232,15 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
     return true;
 }
 
-void TQvDirTree21::CutOrCopyFolder(TFileOpCode operation)
+void TQvDirTree21::CutOrCopyFolder(TFileOpCode operation, QTreeWidgetItem* node)
 {
     ClipOperation = opNone;
-    if (!currentItem() || m_selectedPath.isEmpty() || IsMyComputer(m_selectedPath))
+    if (!node)
+        node = currentItem();
+    const QString path = operationPath(node);
+    if (!node || path.isEmpty() || IsMyComputer(path))
         return;
-    m_clipSourcePath = m_selectedPath;
+    m_clipSourcePath = path;
     ClipOperation = operation;
     m_clipArmed = true;
     // Other file managers can paste it too; a cut tells them to move it.
@@ -218,21 +248,24 @@ void TQvDirTree21::CutOrCopyFolder(TFileOpCode operation)
                                 operation == opMove);
 }
 
-void TQvDirTree21::PasteFolder()
+void TQvDirTree21::PasteFolder(QTreeWidgetItem* node)
 {
+    if (!node)
+        node = currentItem();
+    const QString path = operationPath(node);
     // The folder recorded here is stale once another program has put something on
     // the clipboard since: the paste does not take it any more.
     if (!m_clipSourcePath.isEmpty() &&
         !platform::clipboardHolds({platform::withoutTrailingSlash(m_clipSourcePath)}))
         m_clipSourcePath.clear();
-    if (currentItem() && !m_selectedPath.isEmpty() && !m_clipSourcePath.isEmpty() &&
-        ClipOperation != opNone) {
-        m_transferTarget = AddBackslash(m_selectedPath);
+    if (node && !path.isEmpty() && !m_clipSourcePath.isEmpty() && ClipOperation != opNone) {
+        m_transferTarget = AddBackslash(path);
         // "My Computer" is no folder to paste into.
         const bool ok = m_transferTarget.startsWith(QLatin1Char('/')) &&
                         Controller()->Transfer(ClipOperation, {m_clipSourcePath}, m_transferTarget);
         if (ok) {
-            ShowPath(m_transferTarget);
+            if (node == currentItem())
+                ShowPath(m_transferTarget);
         } else {
             msg::ErrorBox(SharedText(TStrKey::StrFileOpFailed));
         }
@@ -240,8 +273,11 @@ void TQvDirTree21::PasteFolder()
     m_clipArmed = false;
 }
 
-void TQvDirTree21::ShowFolderProperties()
+void TQvDirTree21::ShowFolderProperties(QTreeWidgetItem* node)
 {
-    if (currentItem() && !m_selectedPath.isEmpty() && !IsMyComputer(m_selectedPath))
-        ShowPropertiesDialog(m_selectedPath);
+    if (!node)
+        node = currentItem();
+    const QString path = operationPath(node);
+    if (node && !path.isEmpty() && !IsMyComputer(path))
+        ShowPropertiesDialog(path);
 }

@@ -84,7 +84,7 @@ void TQvDirTree21PopUp::BuildItems()
 
 void TQvDirTree21PopUp::UpdateEnabled()
 {
-    const QTreeWidgetItem* node = m_tree->currentItem();
+    const QTreeWidgetItem* node = m_tree->MenuNode();
     int level = -1;
     for (const QTreeWidgetItem* n = node; n; n = n->parent())
         ++level;
@@ -111,31 +111,33 @@ void TQvDirTree21PopUp::MenuItemClick(QAction* item)
     const int tag = item->data().toInt();
     if (item->objectName().isEmpty() || tag == 0)
         return;
+    // The right-clicked node, else the current one.
+    QTreeWidgetItem* node = m_tree->MenuNode();
     switch (tag) {
     case 1:
-        m_tree->AddNewFolder(m_tree->currentItem(), QString());
+        m_tree->AddNewFolder(node, QString());
         break;
     case 2:
-        m_tree->EditSelected();
+        m_tree->EditSelected(node);
         break;
     case 3:
-        if (QTreeWidgetItem* node = m_tree->currentItem())
+        if (node)
             m_tree->DeleteFolder(node);
         break;
     case 4:
-        m_tree->CutOrCopyFolder(opMove);
+        m_tree->CutOrCopyFolder(opMove, node);
         break;
     case 5:
-        m_tree->CutOrCopyFolder(opCopy);
+        m_tree->CutOrCopyFolder(opCopy, node);
         break;
     case 6:
-        m_tree->PasteFolder();
+        m_tree->PasteFolder(node);
         break;
     case 7:
-        m_tree->ShowTreeSize();
+        m_tree->ShowTreeSize(node);
         break;
     case 8:
-        m_tree->ShowFolderFiles();
+        m_tree->ShowFolderFiles(node);
         break;
     case 9:
         m_tree->ConnectNetworkDrive();
@@ -144,7 +146,7 @@ void TQvDirTree21PopUp::MenuItemClick(QAction* item)
         m_tree->DisconnectNetworkDrive();
         break;
     case 11:
-        m_tree->ShowFolderProperties();
+        m_tree->ShowFolderProperties(node);
         break;
     default:
         break;

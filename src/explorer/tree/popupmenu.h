@@ -18,13 +18,15 @@ public:
     // The eleven items (and their separators) in the language the trees speak now
     // (CurrentTreeLanguage).
     void BuildItems();
-    // Enables the items for the selected node: the computer level offers only the
+    // Enables the items for the tree's MenuNode (the right-clicked node, else the
+    // selected one): the computer level offers only the
     // network items, a volume no rename, delete, cut, copy or paste, and paste waits for
     // a cut or copy in this tree.
     void UpdateEnabled();
     // UpdateEnabled, then shows the menu at (x + 10, y + 10) in global coordinates.
     void Popup(int x, int y);
-    // Runs the action of an item by its tag (1 to 11); other items do nothing.
+    // Runs the action of an item by its tag (1 to 11) on the tree's MenuNode; other items
+    // do nothing.
     void MenuItemClick(QAction* item);
     // An item by its name ("AddNode", "PasteNode", ...); nullptr when there is none.
     QAction* Item(const QString& name) const;

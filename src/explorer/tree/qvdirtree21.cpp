@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace {
@@ -175,6 +176,7 @@ void TQvDirTree21::AddRootNode()
     m_editNode = nullptr;
     m_renameNode = nullptr;
     m_dragSourceNode = nullptr;
+    m_menuNode = nullptr;
     clear();
     m_watcher->clear();
     m_listed.clear();
@@ -250,7 +252,7 @@ void TQvDirTree21::UpdateDriveNodes()
             setCurrentItem(root);
             SetSelectedPath(TQvFilelistView28::MyComputer);
         }
-        for (QTreeWidgetItem** held : {&m_editNode, &m_renameNode, &m_dragSourceNode})
+        for (QTreeWidgetItem** held : {&m_editNode, &m_renameNode, &m_dragSourceNode, &m_menuNode})
             if (within(*held, child))
                 *held = nullptr;
         delete root->takeChild(i);
@@ -458,6 +460,12 @@ void TQvDirTree21::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::RightButton) {
+        // The context menu that follows acts on this node; the shown folder, the
+        // selection and with them the pane's target stay.
+        event->accept();
+        return;
+    }
     QTreeWidget::mousePressEvent(event);
     m_prevPath = m_selectedPath;
     setCurrentItem(item);
@@ -520,7 +528,69 @@ void TQvDirTree21::contextMenuEvent(QContextMenuEvent* event)
         event->ignore();
         return;
     }
-    m_popupMenu->Popup(event->globalPos().x(), event->globalPos().y());
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // The node under the mouse; beside the nodes the current one.
+        QTreeWidgetItem* item = itemAt(event->pos());
+        setMenuNode(item && onLabel(item, event->pos()) ? item : nullptr);
+    } else {
+        // Menu key or Shift+F10: the current node, the menu beside its icon.
+        setMenuNode(nullptr);
+        if (QTreeWidgetItem* node = currentItem()) {
+            scrollTo(indexFromItem(node));
+            const QRect r = visualItemRect(node);
+            at = viewport()->mapToGlobal(QPoint(r.left() + iconSize().width(), r.center().y()));
+        }
+    }
+    m_popupMenu->Popup(at.x(), at.y());
+}
+
+void TQvDirTree21::setMenuNode(QTreeWidgetItem* node)
+{
+    if (m_menuNode)
+        m_menuNode->setData(0, Qt::BackgroundRole, QVariant());
+    m_menuNode = node;
+    if (node && node != currentItem()) {
+        QColor mark = palette().color(QPalette::Highlight);
+        mark.setAlpha(70);
+        node->setBackground(0, mark);
+    }
+}
+
+QString TQvDirTree21::operationPath(const QTreeWidgetItem* node) const
+{
+    if (!node || node == currentItem())
+        return m_selectedPath;
+    return node == RootNode() ? MyComputerName : GetNodePath(node);
+}
+
+void TQvDirTree21::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTreeWidget::scrollTo(index, hint);
+    const QTreeWidgetItem* item = itemFromIndex(index);
+    if (!item)
+        return;
+    // The column takes the width of the rows now in view, and the scroll bar its range.
+    resizeColumnToContents(0);
+    updateGeometries();
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    // The expand button, the icon and the name; a name longer than the tree is shown
+    // from its icon on.
+    const int width = viewport()->width();
+    const int right =
+        rect.left() + iconSize().width() + fontMetrics().horizontalAdvance(item->text(0)) + 12;
+    int left = rect.left() - indentation();
+    if (right - left > width)
+        left = rect.left();
+    int shift = 0;
+    if (left < 0 || right - left > width)
+        shift = left;
+    else if (right > width)
+        shift = right - width;
+    if (shift != 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
 }
 
 // The folder keys are the tree's own while it has the focus: the window's Ctrl+C
@@ -663,7 +733,7 @@ void TQvDirTree21::openPath(const QString& path, bool collapse)
             last = match;
         }
     }
-    scrollToItem(last);
+    scrollTo(indexFromItem(last));
     if (m_selectedPath != target)
         m_selectedPath = target;
     Q_EMIT OnDirChange(this, m_selectedPath);
@@ -680,4 +750,14 @@ void TQvDirTree21::RebuildPopupMenu()
     m_popupMenu = new TQvDirTree21PopUp(this);
     m_popupMenu->BuildItems();
     m_popUpMenuEnabled = true;
+    // The mark goes once the chosen item has run (triggered comes after aboutToHide).
+    connect(m_popupMenu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_popupMenu || !m_popupMenu->isVisible())
+                    setMenuNode(nullptr);
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -107,26 +107,28 @@ public:
     bool AddNewFolder(QTreeWidgetItem* node, const QString& name);
     // Whether in-place editing of node may start: folders only, never when ReadOnly.
     bool CanEdit(const QTreeWidgetItem* node) const;
-    // Starts in-place editing of the selected node (F2), CanEdit permitting.
-    void EditSelected();
+    // Starts in-place editing of node (nullptr: the selected one, as F2), CanEdit
+    // permitting.
+    void EditSelected(QTreeWidgetItem* node = nullptr);
     // The end of in-place editing: renames node's folder to text after asking (not
     // after a new folder); an empty text (also a cancelled edit) only beeps.
     void Edit(QTreeWidgetItem* node, const QString& text);
-    // Moves the selected node's folder to the trash; false when nothing was deleted.
+    // Moves node's folder to the trash; false when nothing was deleted. When the shown
+    // folder was at or below it, the tree and the list show its parent.
     bool DeleteFolder(QTreeWidgetItem* node);
-    // Records the selected folder for the next paste (opMove: cut, opCopy: copy) and
-    // places it on the system clipboard for other file managers.
-    void CutOrCopyFolder(TFileOpCode operation);
-    // Copies or moves the recorded folder into the selected one. Once another program
-    // has put something on the clipboard since, the recorded folder is forgotten and
-    // the paste does nothing.
-    void PasteFolder();
+    // Records node's folder (nullptr: the selected one) for the next paste (opMove: cut,
+    // opCopy: copy) and places it on the system clipboard for other file managers.
+    void CutOrCopyFolder(TFileOpCode operation, QTreeWidgetItem* node = nullptr);
+    // Copies or moves the recorded folder into node's (nullptr: the selected one). Once
+    // another program has put something on the clipboard since, the recorded folder is
+    // forgotten and the paste does nothing.
+    void PasteFolder(QTreeWidgetItem* node = nullptr);
     // Drag and drop onto a folder node: sources are trees (their dragged folder) and
     // file lists (their selected files), of this pane or the other one. pos is in
     // viewport coordinates. DragOver says whether a drop at pos is taken.
     bool DragOver(QObject* source, const QPoint& pos);
     void DragDrop(QObject* source, const QPoint& pos);
-    void ShowFolderProperties();
+    void ShowFolderProperties(QTreeWidgetItem* node = nullptr);
 
     bool ClipArmed() const { return m_clipArmed; }
     QString ClipSourcePath() const { return m_clipSourcePath; }
@@ -139,12 +141,13 @@ public:
     // Bytes of all files below path (apparent sizes; links not followed, hard-linked
     // files once, each directory once). One full walk per call.
     double GetFolderSize(const QString& path);
-    // Shows the size message of the selected node; returns the byte total.
-    double ShowTreeSize();
+    // Shows the size message of node (nullptr: the selected one); returns the byte total.
+    double ShowTreeSize(QTreeWidgetItem* node = nullptr);
     // The size message for a heading line and a total, in the user's number format.
     static QString TreeSizeText(const QString& heading, double total);
-    // Opens the window listing the selected folder's files inside the tree.
-    void ShowFolderFiles();
+    // Opens the window listing the files of node's folder (nullptr: the selected one)
+    // inside the tree; when it closes, the tree shows the folder shown before.
+    void ShowFolderFiles(QTreeWidgetItem* node = nullptr);
     TFolderContents* FilesWindow() const { return m_filesWindow; }
 
     // --- Network drives (tree/networkdrives.cpp) ----------------------------------
@@ -162,6 +165,12 @@ public:
 
     // --- Context menu (tree/popupmenu.cpp) ---------------------------------------
     TQvDirTree21PopUp* PopupMenu() const { return m_popupMenu; }
+    // The node the context menu acts on: the one right-clicked while its menu is open
+    // (the shown folder and the selection stay), else the current one.
+    QTreeWidgetItem* MenuNode() const { return m_menuNode ? m_menuNode : currentItem(); }
+    // Vertically as QTreeView; sideways so that the node's icon and name are in view,
+    // which a column wider than the tree would otherwise leave at its left end.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // How long change notifications are gathered before one rebuild.
     void SetNotifyDelay(int milliseconds);
@@ -228,6 +237,10 @@ private:
     // One volume node per share gio has mounted (they all lie on gio's one file system).
     void appendNetworkShares(QList<QTreeWidgetItem*>& nodes);
     void RebuildPopupMenu();
+    // The right-clicked node, lightly marked while its menu is open; nullptr ends it.
+    void setMenuNode(QTreeWidgetItem* node);
+    // The path an operation on node acts on: the stored one for the selected node.
+    QString operationPath(const QTreeWidgetItem* node) const;
     quint32 attributeMask() const;
 
     // One folder inside a listed one, as its node is made.
@@ -298,6 +311,7 @@ private:
     QPoint m_pressPos;
 
     TQvDirTree21PopUp* m_popupMenu = nullptr;   // a child: deleted with the tree
+    QTreeWidgetItem* m_menuNode = nullptr;      // cleared whenever the nodes are rebuilt
     TPaneController* m_ownController = nullptr; // a child: deleted with the tree
     QPointer<TPaneController> m_controller;
     TFolderContents* m_filesWindow = nullptr;

@@ -28,9 +28,10 @@ QString TQvDirTree21::TreeSizeText(const QString& heading, double total)
            QStringLiteral("\r     (i.e. ") + sizeText + QStringLiteral(" )");
 }
 
-double TQvDirTree21::ShowTreeSize()
+double TQvDirTree21::ShowTreeSize(QTreeWidgetItem* node)
 {
-    QTreeWidgetItem* node = currentItem();
+    if (!node)
+        node = currentItem();
     if (!node)
         return 0;
     QString path;
