@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -31,7 +32,13 @@ namespace {
 
 constexpr const char* StandInGio = R"(#!/bin/bash
 echo "gio $*" >> "$RECORD"
-if [ "$2" = -u ]; then rmdir "$3"; exit 0; fi
+if [ "$2" = -u ]; then
+    case "$MODE" in
+    slow) sleep 2;;
+    refuse) echo "gio: file://$3: Containing mount for file $3 not found" >&2; exit 2;;
+    esac
+    rmdir "$3"; exit 0
+fi
 folder="$XDG_RUNTIME_DIR/gvfs/smb-share:server=srv,share=priv"
 case "$MODE" in
 hang) (sleep 0.5; mkdir -p "$folder") & sleep 30; exit 1;;
@@ -323,4 +330,64 @@ TEST_F(NetDrivesWindow, BrowsedShareGetsItsDriveWithoutAMount)
     EXPECT_TRUE(platform::exists(platform::autostartEntryPath(QStringLiteral("Q:"))));
     EXPECT_EQ(tree.SelectedPath(), m_share + QStringLiteral("/Berichte 2024/"));
     EXPECT_EQ(list.Directory(), tree.SelectedPath());
+}
+
+// Disconnecting waits for gio and gvfs beside the window: the window's timers keep
+// firing and a progress window shows while gio takes its time; the share leaves the
+// tree when gio is done. gio's refusal reaches the user with its own reason.
+TEST_F(NetDrivesWindow, DisconnectRunsBesideTheWindow)
+{
+    ScopedRecorder rec;
+    TQvDirTree21 tree;
+    TQvFilelistView28 list;
+    list.SetDirTree(&tree);
+    const auto hasShare = [&] {
+        QTreeWidgetItem* root = tree.RootNode();
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0).contains(QStringLiteral("priv auf srv")))
+                return true;
+        return false;
+    };
+    for (const char* mode : {"refuse", "slow"}) {
+        SCOPED_TRACE(mode);
+        fixture::EnvVar modeVar("MODE", mode);
+        rec->shown.clear();
+        fixture::makeDir(platform::encodeName(m_share));
+        tree.ReloadTree();
+        ASSERT_TRUE(hasShare());
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->findChild<QListWidget*>()->count(), 1);
+            dialog->accept();
+        });
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        tree.DisconnectNetworkDrive();
+        auto* progress = tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress"));
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        QElapsedTimer wait;
+        wait.start();
+        while (tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")) &&
+               wait.elapsed() < 30000)
+            QTest::qWait(20);
+        ASSERT_EQ(tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")), nullptr);
+        if (QLatin1String(mode) == QLatin1String("slow")) {
+            EXPECT_GT(ticks, 10); // gio slept two seconds of them
+            EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
+            EXPECT_FALSE(platform::exists(m_share));
+            EXPECT_FALSE(hasShare());
+            EXPECT_EQ(tree.SelectedPath(), TQvFilelistView28::MyComputer);
+        } else {
+            ASSERT_EQ(rec->shown.size(), 1);
+            EXPECT_TRUE(rec->texts()[0].endsWith(
+                QStringLiteral("gio: file://%1: Containing mount for file %1 not found")
+                    .arg(m_share)))
+                << qPrintable(rec->texts()[0]);
+            EXPECT_TRUE(platform::exists(m_share));
+        }
+    }
 }
