@@ -268,8 +268,11 @@ void DirWatcher::pollGvfs()
     m_gvfsListing = true;
     std::thread([self = QPointer<DirWatcher>(this)]() mutable {
         QStringList names = gvfsNames();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return; // the program ended meanwhile
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [self = std::move(self), names = std::move(names)] {
                 if (self)
                     self->gvfsListed(names);

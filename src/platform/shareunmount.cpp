@@ -19,8 +19,11 @@ bool ShareUnmount::start(const NetShare& share)
     std::thread([self = QPointer<ShareUnmount>(this), share]() mutable {
         QString error;
         const bool ok = disconnectShare(share, &error);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return; // the program ended meanwhile
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [self = std::move(self), ok, error] {
                 if (self)
                     self->done(ok, error);
