@@ -4,11 +4,14 @@
 #include "namecodec.h"
 #include "netconnections.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <dirent.h>
 
 #include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -33,6 +36,7 @@ DirWatcher::DirWatcher(QObject* parent) : QObject(parent)
     m_delay.setInterval(100);
     connect(&m_delay, &QTimer::timeout, this, &DirWatcher::changed);
     m_gvfsPoll.setInterval(1000);
+    m_gvfsPoll.setSingleShot(true); // started again when the last listing is in
     connect(&m_gvfsPoll, &QTimer::timeout, this, &DirWatcher::pollGvfs);
 
     m_inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -256,11 +260,39 @@ QStringList DirWatcher::gvfsNames()
 void DirWatcher::pollGvfs()
 {
     // gio's shares come and go inside one FUSE mount: neither the mount table nor
-    // inotify tells, so its folder is looked at now and then.
-    QStringList names = gvfsNames();
+    // inotify tells, so its folder is looked at now and then. gvfsd-fuse answers for
+    // every server behind it and can hang with one of them: the listing runs on a
+    // thread of its own, one at a time, and the next waits until it has answered.
+    if (m_gvfsListing)
+        return;
+    m_gvfsListing = true;
+    std::thread([self = QPointer<DirWatcher>(this)]() mutable {
+        QStringList names = gvfsNames();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return; // the program ended meanwhile
+        QMetaObject::invokeMethod(
+            app,
+            [self = std::move(self), names = std::move(names)] {
+                if (self)
+                    self->gvfsListed(names);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void DirWatcher::gvfsListed(const QStringList& names)
+{
+    m_gvfsListing = false;
+    if (!m_active || !m_watchMounts)
+        return;
+    m_gvfsPoll.start();
+    const bool first = !std::exchange(m_gvfsKnown, true);
     if (names == m_gvfsNames)
         return;
-    m_gvfsNames = std::move(names);
+    m_gvfsNames = names;
+    if (first)
+        return; // what was there when the watch began
     m_changes.volumes = true;
     schedule();
 }
@@ -268,9 +300,9 @@ void DirWatcher::pollGvfs()
 void DirWatcher::updateGvfsPoll()
 {
     if (m_active && m_watchMounts) {
-        if (!m_gvfsPoll.isActive()) {
-            m_gvfsNames = gvfsNames();
-            m_gvfsPoll.start();
+        if (!m_gvfsPoll.isActive() && !m_gvfsListing) {
+            m_gvfsKnown = false;
+            pollGvfs();
         }
     } else {
         m_gvfsPoll.stop();

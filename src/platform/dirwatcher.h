@@ -37,6 +37,8 @@ public:
     // under their new paths.
     void renamed(const QString& from, const QString& to);
     int watchCount() const { return int(m_byPath.size()); }
+    // Whether a listing of gio's folder is under way (one that hangs stays so).
+    bool listingShares() const { return m_gvfsListing; }
 
     // Whether volumes coming and going are reported too (on by default): the mount
     // table, and the shares gio mounts in its folder (looked at every second).
@@ -95,6 +97,7 @@ private:
     void drainMounts();
     void schedule();
     void pollGvfs();
+    void gvfsListed(const QStringList& names);
     void updateGvfsPoll();
     static QStringList gvfsNames();
     // Records one event; false when it concerns nothing reported.
@@ -111,6 +114,8 @@ private:
     QTimer m_delay;
     QTimer m_gvfsPoll;
     QStringList m_gvfsNames;
+    bool m_gvfsKnown = false;   // m_gvfsNames holds a listing
+    bool m_gvfsListing = false; // a listing runs on its thread
     bool m_active = true;
     bool m_watchMounts = true;
     bool m_reportFiles = false;

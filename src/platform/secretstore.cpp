@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <utility>
 
 namespace platform {
 
@@ -81,15 +82,65 @@ bool secretStoreAvailable()
     return !secretTool().isEmpty();
 }
 
-QString lookupSharePassword(const NetLocation& location, const QString& user, const QString& domain)
+SecretLookup::SecretLookup(QObject* parent) : QObject(parent)
 {
-    if (user.isEmpty() || location.host.isEmpty())
-        return QString();
-    QByteArray out;
-    if (!runSecretTool(QStringList{QStringLiteral("lookup")} + attributes(location, user, domain),
-                       QByteArray(), &out, nullptr))
-        return QString();
-    return QString::fromUtf8(out);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { ended(false); });
+}
+
+SecretLookup::~SecretLookup()
+{
+    stop();
+}
+
+void SecretLookup::stop()
+{
+    m_deadline.stop();
+    if (!m_process)
+        return;
+    QProcess* process = std::exchange(m_process, nullptr);
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    // A secret-tool that hangs is killed; QProcess reaps it once it has ended.
+    process->setParent(nullptr);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+}
+
+void SecretLookup::start(const NetLocation& location, const QString& user, const QString& domain)
+{
+    stop();
+    m_user = user;
+    const QString tool = secretTool();
+    if (user.isEmpty() || location.host.isEmpty() || tool.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, user] { Q_EMIT found(user, QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    m_process = new QProcess(this);
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        ended(status == QProcess::NormalExit && code == 0);
+    });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            ended(false);
+    });
+    m_process->start(tool,
+                     QStringList{QStringLiteral("lookup")} + attributes(location, user, domain));
+    m_process->closeWriteChannel();
+    m_deadline.start(g_timeoutMs);
+}
+
+void SecretLookup::ended(bool ok)
+{
+    if (!m_process)
+        return;
+    const QString password = ok ? QString::fromUtf8(m_process->readAllStandardOutput()) : QString();
+    stop();
+    Q_EMIT found(m_user, password);
 }
 
 bool storeSharePassword(const NetLocation& location, const QString& user, const QString& domain,

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
+
+class QProcess;
 
 // Passwords of network shares in the desktop's secret store (the Secret Service of
 // GNOME Keyring, KWallet and the like), through secret-tool. Items use the attributes
@@ -14,9 +18,35 @@ struct NetLocation;
 // Whether secret-tool is there at all.
 bool secretStoreAvailable();
 
-// The password kept for user at location; empty when none is kept.
-QString lookupSharePassword(const NetLocation& location, const QString& user,
-                            const QString& domain);
+// Looks up the password kept for a user at a location without holding the caller up:
+// secret-tool runs in the background (a locked or slow keyring takes its time) and
+// found follows in the caller's thread, with an empty password when none is kept,
+// secret-tool is missing or does not answer in time.
+class SecretLookup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SecretLookup(QObject* parent = nullptr);
+    ~SecretLookup() override;
+
+    // Starts a lookup; one still running is dropped unanswered.
+    void start(const NetLocation& location, const QString& user, const QString& domain);
+    // Drops the lookup in progress; found does not follow.
+    void stop();
+    bool running() const { return m_process != nullptr; }
+    // The user of the last lookup started.
+    QString user() const { return m_user; }
+
+Q_SIGNALS:
+    void found(const QString& user, const QString& password);
+
+private:
+    void ended(bool ok);
+
+    QProcess* m_process = nullptr;
+    QTimer m_deadline;
+    QString m_user;
+};
 
 // Keeps password for user at location. False with a reason when it could not be kept.
 bool storeSharePassword(const NetLocation& location, const QString& user, const QString& domain,

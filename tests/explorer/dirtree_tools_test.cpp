@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -237,6 +238,10 @@ TEST_F(NetworkDrives, ConnectShowsTheShareUnderItsDriveAndDisconnectRemovesIt)
         dialog->accept();
     });
     tree.DisconnectNetworkDrive();
+    // The disconnect runs beside the window until its progress window goes.
+    for (int i = 0;
+         i < 600 && tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")); ++i)
+        QTest::qWait(50);
     EXPECT_EQ(record().last(), QStringLiteral("mount -u ") + m_share);
     EXPECT_FALSE(fixture::exists(entry));
     EXPECT_TRUE(platform::netConnections().empty());

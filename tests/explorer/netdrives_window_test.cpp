@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -31,10 +32,17 @@ namespace {
 
 constexpr const char* StandInGio = R"(#!/bin/bash
 echo "gio $*" >> "$RECORD"
-if [ "$2" = -u ]; then rmdir "$3"; exit 0; fi
+if [ "$2" = -u ]; then
+    case "$MODE" in
+    slow) sleep 2;;
+    refuse) echo "gio: file://$3: Containing mount for file $3 not found" >&2; exit 2;;
+    esac
+    rmdir "$3"; exit 0
+fi
 folder="$XDG_RUNTIME_DIR/gvfs/smb-share:server=srv,share=priv"
 case "$MODE" in
 hang) (sleep 0.5; mkdir -p "$folder") & sleep 30; exit 1;;
+askslowly) sleep 1;;
 esac
 if [ "$2" = -a ]; then mkdir -p "$folder"; exit 0; fi
 for round in 1 2; do
@@ -49,9 +57,14 @@ echo "gio: smb://srv/priv/: Permission denied" >&2; exit 2
 )";
 
 // secret-tool without a keyring behind it: nothing found; a store is recorded with
-// the password it read.
+// the password it read. With SECRET set, a lookup finds that password after
+// SECRET_DELAY seconds.
 constexpr const char* StandInSecretTool = R"(#!/bin/sh
 if [ "$1" = store ]; then echo "secret-tool $* <$(cat)>" >> "$RECORD"; exit 0; fi
+if [ "$1" = lookup ] && [ -n "$SECRET" ]; then
+    echo "lookup $9" >> "$RECORD"; sleep "${SECRET_DELAY:-0}"
+    printf %s "$SECRET"; echo "lookup answered" >> "$RECORD"; exit 0
+fi
 exit 1
 )";
 
@@ -323,4 +336,127 @@ TEST_F(NetDrivesWindow, BrowsedShareGetsItsDriveWithoutAMount)
     EXPECT_TRUE(platform::exists(platform::autostartEntryPath(QStringLiteral("Q:"))));
     EXPECT_EQ(tree.SelectedPath(), m_share + QStringLiteral("/Berichte 2024/"));
     EXPECT_EQ(list.Directory(), tree.SelectedPath());
+}
+
+// Disconnecting waits for gio and gvfs beside the window: the window's timers keep
+// firing and a progress window shows while gio takes its time; the share leaves the
+// tree when gio is done. gio's refusal reaches the user with its own reason.
+TEST_F(NetDrivesWindow, DisconnectRunsBesideTheWindow)
+{
+    ScopedRecorder rec;
+    TQvDirTree21 tree;
+    TQvFilelistView28 list;
+    list.SetDirTree(&tree);
+    const auto hasShare = [&] {
+        QTreeWidgetItem* root = tree.RootNode();
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0).contains(QStringLiteral("priv auf srv")))
+                return true;
+        return false;
+    };
+    for (const char* mode : {"refuse", "slow"}) {
+        SCOPED_TRACE(mode);
+        fixture::EnvVar modeVar("MODE", mode);
+        rec->shown.clear();
+        fixture::makeDir(platform::encodeName(m_share));
+        tree.ReloadTree();
+        ASSERT_TRUE(hasShare());
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->findChild<QListWidget*>()->count(), 1);
+            dialog->accept();
+        });
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        tree.DisconnectNetworkDrive();
+        auto* progress = tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress"));
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        QElapsedTimer wait;
+        wait.start();
+        while (tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")) &&
+               wait.elapsed() < 30000)
+            QTest::qWait(20);
+        ASSERT_EQ(tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")), nullptr);
+        if (QLatin1String(mode) == QLatin1String("slow")) {
+            EXPECT_GT(ticks, 10); // gio slept two seconds of them
+            EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
+            EXPECT_FALSE(platform::exists(m_share));
+            EXPECT_FALSE(hasShare());
+            EXPECT_EQ(tree.SelectedPath(), TQvFilelistView28::MyComputer);
+        } else {
+            ASSERT_EQ(rec->shown.size(), 1);
+            EXPECT_TRUE(rec->texts()[0].endsWith(
+                QStringLiteral("gio: file://%1: Containing mount for file %1 not found")
+                    .arg(m_share)))
+                << qPrintable(rec->texts()[0]);
+            EXPECT_TRUE(platform::exists(m_share));
+        }
+    }
+}
+
+// A password kept in the keyring is looked up beside the window: a keyring that takes
+// its time holds nothing up, and the login dialog that opened meanwhile gets the
+// password when the keyring answers. One that answers before gio asks logs in without
+// a dialog.
+TEST_F(NetDrivesWindow, KeptPasswordComesWithoutHoldingTheWindow)
+{
+    ScopedRecorder rec;
+    fixture::EnvVar secret("SECRET", "Geheim-123");
+    TQvDirTree21 tree;
+    TQvFilelistView28 list;
+    list.SetDirTree(&tree);
+    {
+        fixture::EnvVar delay("SECRET_DELAY", "2");
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        QString passwordAtOpen = QStringLiteral("unset");
+        std::vector<std::function<void(TNetLoginDlg*)>> answers = {[&](TNetLoginDlg* d) {
+            passwordAtOpen = d->PasswordEdit()->text();
+            QElapsedTimer wait;
+            wait.start();
+            while (d->PasswordEdit()->text().isEmpty() && wait.elapsed() < 20000)
+                QTest::qWait(20);
+            d->accept();
+        }};
+        answerLogins(answers);
+        answerPathDialog(tree, QStringLiteral("smb://anna@srv/priv"));
+        tree.ConnectNetworkDrive();
+        EXPECT_FALSE(record().contains(QStringLiteral("lookup answered")));
+        ASSERT_TRUE(waitFinished(tree));
+        EXPECT_EQ(passwordAtOpen, QString());
+        EXPECT_GT(ticks, 10); // the keyring took two seconds of them
+        QStringList lines = record();
+        lines.sort(); // gio and secret-tool start together
+        EXPECT_EQ(lines,
+                  (QStringList{"gio mount smb://anna@srv/priv", "login anna WORKGROUP Geheim-123",
+                               "lookup anna", "lookup answered"}));
+        EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
+    }
+    ::rmdir(platform::encodeName(m_share).constData());
+    ::unlink((m_tmp / "record").constData());
+
+    fixture::EnvVar mode("MODE", "askslowly");
+    int dialogs = 0;
+    std::vector<std::function<void(TNetLoginDlg*)>> none = {[&](TNetLoginDlg* d) {
+        ++dialogs;
+        d->reject();
+    }};
+    answerLogins(none);
+    answerPathDialog(tree, QStringLiteral("smb://anna@srv/priv"));
+    tree.ConnectNetworkDrive();
+    ASSERT_TRUE(waitFinished(tree));
+    EXPECT_EQ(dialogs, 0);
+    const QStringList lines = record();
+    ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join(u'|'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("gio mount smb://anna@srv/priv")));
+    EXPECT_LT(lines.indexOf(QStringLiteral("lookup anna")),
+              lines.indexOf(QStringLiteral("lookup answered")));
+    EXPECT_EQ(lines.last(), QStringLiteral("login anna WORKGROUP Geheim-123"));
+    EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
 }

@@ -14,7 +14,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 // Connect from the tree: the window stays free while gio works, the share shows under
@@ -58,6 +60,10 @@ TEST_F(RealShare, WindowConnectsOpensTheFolderAndDisconnects)
         dialog->accept();
     });
     tree.DisconnectNetworkDrive();
+    // The disconnect runs beside the window until its progress window goes.
+    for (int i = 0;
+         i < 600 && tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")); ++i)
+        QTest::qWait(50);
     EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
     EXPECT_TRUE(platform::mountedFolderFor(url).isEmpty());
     EXPECT_TRUE(platform::netConnections().empty());

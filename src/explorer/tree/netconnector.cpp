@@ -6,6 +6,7 @@
 #include "platform/netconnections.h"
 #include "platform/secretstore.h"
 
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QUrl>
 #include <QWidget>
@@ -15,6 +16,7 @@ TNetConnector::TNetConnector(QWidget* owner) : QObject(owner), m_owner(owner)
     connect(&m_mount, &platform::ShareMount::needCredentials, this, &TNetConnector::askLogin);
     connect(&m_mount, &platform::ShareMount::needChoice, this, &TNetConnector::askChoice);
     connect(&m_mount, &platform::ShareMount::finished, this, &TNetConnector::mounted);
+    connect(&m_lookup, &platform::SecretLookup::found, this, &TNetConnector::keptPasswordFound);
 }
 
 TNetConnector::~TNetConnector()
@@ -34,12 +36,14 @@ bool TNetConnector::Start(const QString& drive, const QString& url, bool reconne
     m_remember = false;
     const platform::NetLocation location = platform::netLocation(m_url);
     platform::ShareCredentials credentials;
-    if (!location.user.isEmpty() && platform::secretStoreAvailable()) {
-        credentials.user = location.user;
-        credentials.domain = location.domain;
-        credentials.password =
-            platform::lookupSharePassword(location, location.user, location.domain);
-    }
+    credentials.user = location.user;
+    credentials.domain = location.domain;
+    m_lookup.stop();
+    m_keptPassword.clear();
+    m_keptDone = false;
+    m_keptUsed = false;
+    if (!location.user.isEmpty())
+        lookUpKept(location.user, location.domain);
 
     delete m_progress;
     m_progress = new QProgressDialog(m_owner);
@@ -76,15 +80,38 @@ void TNetConnector::askLogin(const QString& message, const QString& defaultUser,
                              const QString& defaultDomain, bool retry)
 {
     const platform::NetLocation location = platform::netLocation(m_url);
+    const platform::ShareCredentials& last = m_mount.credentials();
+    const QString user = !last.user.isEmpty()       ? last.user
+                         : !location.user.isEmpty() ? location.user
+                                                    : defaultUser;
+    const QString domain = !last.domain.isEmpty()       ? last.domain
+                           : !location.domain.isEmpty() ? location.domain
+                                                        : defaultDomain;
+    // A kept password that is there already answers the first question.
+    if (!retry && !m_keptUsed && m_keptDone && m_lookup.user() == user &&
+        !m_keptPassword.isEmpty()) {
+        m_keptUsed = true;
+        platform::ShareCredentials kept;
+        kept.user = user;
+        kept.domain = domain;
+        kept.password = m_keptPassword;
+        m_mount.answer(kept);
+        return;
+    }
     TNetLoginDlg dialog(m_owner, location.host, message, retry);
     m_login = &dialog;
-    const platform::ShareCredentials& last = m_mount.credentials();
-    dialog.SetUser(!last.user.isEmpty()       ? last.user
-                   : !location.user.isEmpty() ? location.user
-                                              : defaultUser);
-    dialog.SetDomain(!last.domain.isEmpty()       ? last.domain
-                     : !location.domain.isEmpty() ? location.domain
-                                                  : defaultDomain);
+    m_loginRetry = retry;
+    dialog.SetUser(user);
+    dialog.SetDomain(domain);
+    if (!retry) {
+        // The keyring may answer while the dialog is open; another user asks it again.
+        if (m_lookup.user() != user)
+            lookUpKept(user, domain);
+        connect(dialog.UserEdit(), &QLineEdit::editingFinished, this, [this, &dialog] {
+            if (!dialog.User().isEmpty() && dialog.User() != m_lookup.user())
+                lookUpKept(dialog.User(), dialog.Domain());
+        });
+    }
     const bool ok = dialog.exec() == QDialog::Accepted;
     m_login = nullptr;
     if (!m_mount.running())
@@ -100,6 +127,27 @@ void TNetConnector::askLogin(const QString& message, const QString& defaultUser,
     answer.anonymous = dialog.Anonymous();
     m_remember = dialog.Remember();
     m_mount.answer(answer);
+}
+
+void TNetConnector::lookUpKept(const QString& user, const QString& domain)
+{
+    if (!platform::secretStoreAvailable())
+        return;
+    m_keptPassword.clear();
+    m_keptDone = false;
+    m_lookup.start(platform::netLocation(m_url), user, domain);
+}
+
+void TNetConnector::keptPasswordFound(const QString& user, const QString& password)
+{
+    if (user != m_lookup.user())
+        return;
+    m_keptDone = true;
+    m_keptPassword = password;
+    // The login dialog open for this user gets the password unless one was typed.
+    if (m_login && !m_loginRetry && !password.isEmpty() && m_login->User() == user &&
+        m_login->Password().isEmpty())
+        m_login->PasswordEdit()->setText(password);
 }
 
 void TNetConnector::askChoice(const QString& message, const QStringList& choices)
@@ -121,6 +169,7 @@ void TNetConnector::askChoice(const QString& message, const QStringList& choices
 
 void TNetConnector::mounted(bool ok, const QString& error)
 {
+    m_lookup.stop();
     if (m_progress) {
         m_progress->hide();
         m_progress->deleteLater();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/secretstore.h"
 #include "platform/sharemount.h"
 
 #include <QProgressDialog>
@@ -13,8 +14,8 @@ class QWidget;
 // Connects a network share for a tree without holding its window up: gio mounts in the
 // background while a small window with "Abbrechen" shows the progress; a server that
 // wants a login gets it from TNetLoginDlg (with a password kept in the secret store
-// tried first); the connection is recorded once the share's folder answers. Cancel
-// stops gio and unmounts what it started. A failure shows gio's own reason.
+// tried first, looked up in the background); the connection is recorded once the share's folder
+// answers. Cancel stops gio and unmounts what it started. A failure shows gio's own reason.
 class TNetConnector : public QObject
 {
     Q_OBJECT
@@ -46,9 +47,19 @@ private:
                   bool retry);
     void askChoice(const QString& message, const QStringList& choices);
     void mounted(bool ok, const QString& error);
+    void lookUpKept(const QString& user, const QString& domain);
+    void keptPasswordFound(const QString& user, const QString& password);
 
     QWidget* m_owner;
     platform::ShareMount m_mount;
+    // The password the secret store keeps for the user in question, looked up beside
+    // the mount: it answers gio when it is there before gio asks, else it fills the
+    // login dialog when it comes.
+    platform::SecretLookup m_lookup;
+    QString m_keptPassword;
+    bool m_keptDone = false; // the lookup for m_lookup.user() has answered
+    bool m_keptUsed = false; // gio was given the kept password already
+    bool m_loginRetry = false;
     QPointer<QProgressDialog> m_progress;
     QPointer<TNetLoginDlg> m_login;
     QString m_drive;

@@ -8,12 +8,14 @@
 #include "explorer/tree/qvdirtree21.h"
 #include "platform/filesystem.h"
 #include "platform/netconnections.h"
+#include "platform/shareunmount.h"
 #include "platform/volumes.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <optional>
@@ -122,24 +124,52 @@ void TQvDirTree21::ShowConnectedShare(const QString& drive, const QString& path)
 
 void TQvDirTree21::DisconnectNetworkDrive()
 {
+    // A disconnect in progress comes to the front instead of a second one.
+    if (auto* running = findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress"))) {
+        running->raise();
+        running->activateWindow();
+        return;
+    }
     const std::optional<platform::NetShare> share = chooseNetworkVolume(window());
     if (!share)
         return;
-    QString error;
-    if (!platform::disconnectShare(*share, &error)) {
-        msg::ErrorBox(error);
-        return;
-    }
-    ReloadTree();
-    QTreeWidgetItem* root = RootNode();
-    if (!root)
-        return;
-    if (!root->isExpanded())
-        root->setExpanded(true);
-    setCurrentItem(root);
-    SetSelectedPath(TQvFilelistView28::MyComputer);
-    if (m_fileList) {
-        m_fileList->SetDirectory(m_selectedPath);
-        m_fileList->UpdateFileList();
-    }
+    // gio (or fusermount3) and gvfs take their time: the window goes on meanwhile and
+    // a small window says what is going on.
+    auto* progress = new QProgressDialog(this);
+    progress->setObjectName(QStringLiteral("DisconnectProgress"));
+    progress->setWindowTitle(QStringLiteral("Netzlaufwerk trennen"));
+    progress->setLabelText(QStringLiteral("Trenne %1 \u2026")
+                               .arg(share->drive.isEmpty()
+                                        ? share->description
+                                        : share->drive + QLatin1Char(' ') + share->description));
+    progress->setCancelButton(nullptr);
+    progress->setRange(0, 0);
+    progress->setWindowModality(Qt::NonModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    auto* unmount = new platform::ShareUnmount(progress);
+    connect(unmount, &platform::ShareUnmount::finished, this,
+            [this, progress](bool ok, const QString& error) {
+                progress->setObjectName(QString());
+                progress->hide();
+                progress->deleteLater();
+                if (!ok) {
+                    msg::ErrorBox(error);
+                    return;
+                }
+                ReloadTree();
+                QTreeWidgetItem* root = RootNode();
+                if (!root)
+                    return;
+                root->setExpanded(true);
+                setCurrentItem(root);
+                SetSelectedPath(TQvFilelistView28::MyComputer);
+                if (m_fileList) {
+                    m_fileList->SetDirectory(m_selectedPath);
+                    m_fileList->UpdateFileList();
+                }
+            });
+    progress->show();
+    unmount->start(*share);
 }
