@@ -8,7 +8,9 @@
 #include <QCollator>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -825,6 +827,20 @@ void FileListModel::InsertEntries(std::vector<FileListRecord> entries)
         endInsertRows();
         end = begin;
     }
+}
+
+void FileListModel::PrepareTypesInBackground()
+{
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    QThread* thread = QThread::create([] { wholeNamePatterns(); });
+    // A program that ends at once waits for it; one that runs on lets it go.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
+                     [thread] { thread->wait(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }
 
 QSet<QString> FileListModel::Names() const

@@ -182,6 +182,10 @@ public:
     void InsertEntries(std::vector<FileListRecord> entries);
     // The names of all rows, for looking up many names at once.
     QSet<QString> Names() const;
+    // Reads, once per process and on a thread of its own, what the type database knows
+    // about names without an ending, which takes a look at every type it has; a listing
+    // then does not wait for that on the window's thread.
+    static void PrepareTypesInBackground();
     void RemoveEntry(int row);
     // Replaces entry row with entry (the same file changed, or renamed) and moves it
     // to its place in the sort order; returns its new row. A new name has its icon and
