@@ -346,7 +346,8 @@ private:
     // Marks the rows named in marked and makes the row named current the current one.
     void restoreMarks(const QSet<QString>& marked, const QString& current);
     void setUpWatcher();
-    // An operation of either pane changed dir: listed anew when it is the one shown.
+    // An operation of either pane changed dir: when it is the one shown, the rows of
+    // the names that came, went or changed follow the disk.
     void folderChanged(const QString& dir);
     // Watches the folder just listed, and only it.
     void watchListedDirectory();
