@@ -371,6 +371,7 @@ private:
 
     TQvDirTree21* m_dirTree = nullptr;
     QMetaObject::Connection m_dirTreeGone;
+    QMetaObject::Connection m_dirTreeShows; // the tree's ListDirectory
 
     int m_colWidth[5] = {165, 75, 95, 125, 40};
     TDtFormat m_dateFormat = df_Customize;
