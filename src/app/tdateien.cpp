@@ -3,6 +3,7 @@
 #include "core/collectionlist.h"
 #include "core/listfile.h"
 #include "core/messages.h"
+#include "core/pasterefusal.h"
 #include "core/sizetext.h"
 #include "env/settings.h"
 #include "platform/clipboardfiles.h"
@@ -397,7 +398,7 @@ int Tdateien::DropFiles(const QMimeData* data)
 {
     const platform::ClipboardFiles dropped = droppedFiles(data);
     if (!dropped.refused.isEmpty()) {
-        msg::ErrorBox(dropped.refusalText());
+        msg::ErrorBox(pasteRefusalText(dropped));
         return 0;
     }
     QStringList files;

@@ -12,7 +12,6 @@
 #include "env/settings.h"
 #include "explorer/list/filelistmodel.h"
 #include "explorer/list/qvfilelistview28.h"
-#include "explorer/shell/folderchanges.h"
 #include "explorer/shell/mycomputer.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
@@ -93,23 +92,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     statusBar()->addPermanentWidget(m_filterHint);
     m_filterHint->hide();
     connect(m_fileList, &TQvFilelistView28::Rebuilt, this, &Tmainform::showFilterHint);
-    // Files this program copied or moved into a folder show in every list of it.
-    connect(&FolderChanges::instance(), &FolderChanges::changed, this,
-            [this](const QString& folder) {
-                for (TQvFilelistView28* list : {m_fileList, m_zieldateien}) {
-                    if (list->Directory() != folder)
-                        continue;
-                    // After the operation's own rebuild of the list it came from.
-                    QPointer<TQvFilelistView28> guarded(list);
-                    QMetaObject::invokeMethod(
-                        this,
-                        [guarded, folder] {
-                            if (guarded && guarded->Directory() == folder)
-                                guarded->UpdateFileList();
-                        },
-                        Qt::QueuedConnection);
-                }
-            });
+    connect(m_fileList, &TQvFilelistView28::DiskChangesApplied, this, &Tmainform::showFilterHint);
 
     m_collection = new CollectionList(this);
     m_dateien = std::make_unique<Tdateien>(m_collection);

@@ -145,14 +145,6 @@ QString pathFromUri(const QByteArray& uri)
     return isPlainAbsolutePath(withoutFolderSlash(path)) ? path : QString();
 }
 
-QString ClipboardFiles::refusalText() const
-{
-    return QStringLiteral("Es wurde nichts eingefügt: ein Pfad mit leeren, \".\"- oder "
-                          "\"..\"-Schritten oder mit einem NUL-Zeichen wird nicht "
-                          "angenommen.\r%1")
-        .arg(refused);
-}
-
 void setFileListData(QMimeData& data, const QStringList& paths, bool cut)
 {
     QByteArray uriList;

@@ -26,10 +26,8 @@ struct ClipboardFiles
     bool ours = false;   // placed by this process
     // The first entry whose path is refused, as it was given (control characters
     // percent-encoded); paths is empty then: such content is taken as a whole or not
-    // at all.
+    // at all (core/pasterefusal.h words it).
     QString refused;
-    // The German message that nothing was pasted because of refused.
-    QString refusalText() const;
 };
 
 // file:///... for an absolute path, every byte outside the unreserved characters and

@@ -1,6 +1,7 @@
 #include "desktopapps.h"
 
 #include "desktop.h"
+#include "keyfile.h"
 #include "namecodec.h"
 #include "sendto.h"
 #include "wholefile.h"
@@ -35,33 +36,14 @@ bool isFile(const QString& path)
     return ::stat(encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The value of key in a section of a list file such as mimeapps.list (its first
-// occurrence).
-QString valueOf(const QByteArray& content, const QByteArray& section, const QByteArray& key)
-{
-    bool inSection = false;
-    for (QByteArray line : content.split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith('[')) {
-            inSection = line == "[" + section + "]";
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0 && line.left(eq).trimmed() == key)
-            return QString::fromUtf8(line.mid(eq + 1).trimmed());
-    }
-    return {};
-}
-
 // The first installed entry named in the default list of mimeType in one list file.
 QString defaultIn(const QString& listFile, const QString& mimeType)
 {
     QByteArray content;
     if (!readWholeFile(listFile, content))
         return {};
-    for (const QString& id : valueOf(content, "Default Applications", mimeType.toUtf8())
+    for (const QString& id : keyFileGroup(content, QStringLiteral("Default Applications"))
+                                 .value(mimeType)
                                  .split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString path = desktopEntryPath(id.trimmed());
         if (!path.isEmpty())
@@ -96,8 +78,8 @@ QString desktopEntryPath(const QString& id)
 QString defaultApplicationFor(const QString& mimeType)
 {
     QStringList desktops;
-    for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP")
-                                .split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString& d :
+         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         desktops.append(d.toLower());
     QStringList lists;
     auto addListsIn = [&](const QString& dir) {

@@ -3,6 +3,7 @@
 #include "clipboardfiles.h"
 #include "desktop.h"
 #include "filesystem.h"
+#include "keyfile.h"
 #include "namecodec.h"
 #include "wholefile.h"
 
@@ -47,28 +48,7 @@ QString unescapeValue(const QString& value)
 // The keys of the [Desktop Entry] group, raw values.
 QHash<QString, QString> desktopGroup(const QByteArray& text)
 {
-    QHash<QString, QString> keys;
-    bool inGroup = false;
-    for (const QByteArray& raw : text.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (inGroup)
-                break; // only the first group counts
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (!keys.contains(key))
-            keys.insert(key, line.mid(eq + 1).trimmed());
-    }
-    return keys;
+    return keyFileGroup(text, QStringLiteral("Desktop Entry"));
 }
 
 // The locale keys to try, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY,

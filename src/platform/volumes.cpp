@@ -4,6 +4,7 @@
 #include "filesystem.h"
 #include "namecodec.h"
 #include "uniquefd.h"
+#include "wholefile.h"
 
 #include <QHash>
 #include <algorithm>
@@ -17,24 +18,6 @@
 namespace platform {
 
 namespace {
-
-// Reads a whole (small) file; proc and sysfs files report a size of 0, so read to EOF.
-bool readAll(const QByteArray& path, QByteArray& out)
-{
-    UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return false;
-    out.clear();
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buf, n);
-    }
-}
 
 QByteArray canonical(const QByteArray& path)
 {
@@ -178,11 +161,11 @@ QHash<QByteArray, QString> deviceLabels()
 bool isRemovableBlockDevice(const QByteArray& name)
 {
     QByteArray value;
-    if (!readAll("/sys/block/" + name + "/removable", value)) {
+    if (!readPathToEnd("/sys/block/" + name + "/removable", value)) {
         // A partition: its disk is the parent folder in the device tree.
         const QByteArray node = canonical("/sys/class/block/" + name);
         const qsizetype slash = node.lastIndexOf('/');
-        if (slash <= 0 || !readAll(node.left(slash) + "/removable", value))
+        if (slash <= 0 || !readPathToEnd(node.left(slash) + "/removable", value))
             return false;
     }
     return value.trimmed() == "1";
@@ -207,7 +190,7 @@ void refine(Volume& v, const QHash<QByteArray, QString>& labels)
 QByteArray readMountInfo()
 {
     QByteArray content;
-    readAll("/proc/self/mountinfo", content);
+    readPathToEnd("/proc/self/mountinfo", content);
     return content;
 }
 

@@ -5,6 +5,7 @@
 #include "app/tdateien.h"
 #include "core/collectionlist.h"
 #include "core/listfile.h"
+#include "core/pasterefusal.h"
 #include "core/transferengine.h"
 #include "explorer/lang/qvconsts.h"
 #include "explorer/list/qvfilelistview28.h"
@@ -161,7 +162,7 @@ TEST_F(HostilePaths, ClipboardAndDropContentIsRefusedAsAWhole)
                 collectionWindow.DropFiles(data);
                 QGuiApplication::clipboard()->setMimeData(data); // takes it
                 view.PasteFiles();
-                EXPECT_EQ(messages->texts(), QStringList(uriList ? 3 : 2, files.refusalText()));
+                EXPECT_EQ(messages->texts(), QStringList(uriList ? 3 : 2, pasteRefusalText(files)));
                 EXPECT_EQ(collection.count(), 0);
                 expectUntouched(h.what);
             }

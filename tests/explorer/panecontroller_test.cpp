@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -166,4 +167,47 @@ TEST(PaneController, NewFolderNamesCountEveryEntryOfTheName)
     fixture::writeFile(tmp / name.toUtf8(), "a file, not a folder");
     fixture::makeDir(tmp / (name + QStringLiteral("(2)")).toUtf8());
     EXPECT_EQ(TPaneController::NewFolderPath(dir), dir + name + QStringLiteral("(3)"));
+}
+
+// Files copied into a folder the other list shows arrive there as rows of their own,
+// once, with what is marked there left alone; an overwritten file's row shows its new
+// size.
+TEST(PaneController, FilesCopiedIntoAShownFolderArriveRowByRow)
+{
+    ScopedRecorder rec;
+    TempDir tmp;
+    fixture::makeDir(tmp / "src");
+    fixture::makeDir(tmp / "dst");
+    fixture::writeFile(tmp / "src/new.txt", "n");
+    fixture::writeFile(tmp / "src/same.txt", "longer now");
+    fixture::writeFile(tmp / "dst/keep.txt", "k");
+    fixture::writeFile(tmp / "dst/same.txt", "s");
+    TQvFilelistView28 source;
+    TQvFilelistView28 shown;
+    source.SetDirectory(q(tmp / "src"));
+    shown.SetDirectory(q(tmp / "dst"));
+    const auto mark = [](TQvFilelistView28& list, const char* name) {
+        const int row = list.ListModel()->RowsNamed(QString::fromUtf8(name)).value(0, -1);
+        ASSERT_GE(row, 0) << name;
+        list.selectionModel()->select(list.ListModel()->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    mark(shown, "keep.txt");
+    mark(source, "new.txt");
+    mark(source, "same.txt");
+    QSignalSpy rebuilt(&shown, &TQvFilelistView28::Rebuilt);
+    QSignalSpy applied(&shown, &TQvFilelistView28::DiskChangesApplied);
+    rec->answers.push_back({msg::Answer::Yes}); // replace same.txt
+
+    source.CopyToFolder(q(tmp / "dst"));
+
+    ASSERT_TRUE(fixture::exists(tmp / "dst/new.txt"));
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_TRUE(lists(shown, "new.txt"));
+    const FileListModel* model = shown.ListModel();
+    EXPECT_EQ(model->SizeValue(model->RowsNamed(QStringLiteral("same.txt")).value(0)), 10);
+    const QModelIndexList marked = shown.selectionModel()->selectedRows();
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_EQ(model->Name(marked.first().row()), QStringLiteral("keep.txt"));
 }

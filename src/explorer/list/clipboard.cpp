@@ -4,6 +4,7 @@
 #include "explorer/pane/panecontroller.h"
 
 #include "core/messages.h"
+#include "core/pasterefusal.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
@@ -101,7 +102,7 @@ void TQvFilelistView28::pasteClipList()
             return;
         const platform::ClipboardFiles files = platform::clipboardFiles();
         if (!files.refused.isEmpty()) {
-            msg::ErrorBox(files.refusalText());
+            msg::ErrorBox(pasteRefusalText(files));
             return;
         }
         m_clipList = files.paths;

@@ -2,6 +2,7 @@
 #include "explorer/list/qvfilelistview28.h"
 
 #include "core/messages.h"
+#include "core/pasterefusal.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "platform/clipboardfiles.h"
 #include "platform/filesystem.h"
@@ -127,7 +128,7 @@ void TQvFilelistView28::DropFiles(const QMimeData* data)
 {
     const platform::ClipboardFiles files = platform::readFileList(data);
     if (!files.refused.isEmpty())
-        msg::ErrorBox(files.refusalText());
+        msg::ErrorBox(pasteRefusalText(files));
     DropFiles(files.paths);
 }
 

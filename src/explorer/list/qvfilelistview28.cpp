@@ -281,12 +281,15 @@ void TQvFilelistView28::SetDirTree(TQvDirTree21* tree)
         return;
     if (m_dirTree) {
         disconnect(m_dirTreeGone);
+        disconnect(m_dirTreeShows);
         m_dirTree->SetFileList(nullptr);
     }
     m_dirTree = tree;
     if (m_dirTree) {
         m_dirTreeGone =
             connect(m_dirTree, &QObject::destroyed, this, [this] { m_dirTree = nullptr; });
+        m_dirTreeShows = connect(m_dirTree, &TQvDirTree21::ListDirectory, this,
+                                 &TQvFilelistView28::SetDirectory);
         m_dirTree->SetController(m_controller);
         m_dirTree->SetFileList(this);
     }

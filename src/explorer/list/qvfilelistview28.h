@@ -346,7 +346,8 @@ private:
     // Marks the rows named in marked and makes the row named current the current one.
     void restoreMarks(const QSet<QString>& marked, const QString& current);
     void setUpWatcher();
-    // An operation of either pane changed dir: listed anew when it is the one shown.
+    // An operation of either pane changed dir: when it is the one shown, the rows of
+    // the names that came, went or changed follow the disk.
     void folderChanged(const QString& dir);
     // Watches the folder just listed, and only it.
     void watchListedDirectory();
@@ -371,6 +372,7 @@ private:
 
     TQvDirTree21* m_dirTree = nullptr;
     QMetaObject::Connection m_dirTreeGone;
+    QMetaObject::Connection m_dirTreeShows; // the tree's ListDirectory
 
     int m_colWidth[5] = {165, 75, 95, 125, 40};
     TDtFormat m_dateFormat = df_Customize;

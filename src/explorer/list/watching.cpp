@@ -53,9 +53,38 @@ void TQvFilelistView28::SetNotifyDelay(int milliseconds)
 
 void TQvFilelistView28::folderChanged(const QString& dir)
 {
-    if (!m_loading && !isDriveView() && !m_listedDirectory.isEmpty() &&
-        dir == platform::withoutTrailingSlash(m_listedDirectory))
+    if (m_loading || isDriveView() || m_listedDirectory.isEmpty() ||
+        dir != platform::withoutTrailingSlash(m_listedDirectory))
+        return;
+    std::vector<platform::FileInfo> onDisk;
+    if (!m_fileColumnsShown || !platform::listDirectory(m_listedDirectory, onDisk)) {
         UpdateFileList();
+        return;
+    }
+    // The operation has ended: its entries are on disk as they will stay. Only the
+    // names that came, went or changed touch their rows.
+    QSet<QString> listed;
+    for (int row = 0; row < m_model->EntryCount(); ++row)
+        if (!m_model->Record(row).isParent())
+            listed.insert(m_model->Name(row));
+    QStringList names;
+    for (const platform::FileInfo& info : onDisk) {
+        if (!listed.remove(info.name)) {
+            names.append(info.name);
+            continue;
+        }
+        const FileListRecord& shown = m_model->Record(m_model->RowsNamed(info.name).first());
+        if (shown.Size != info.size || shown.MTimeNs != info.mtimeNs ||
+            shown.Attributes != info.attributes)
+            names.append(info.name);
+    }
+    for (const QString& gone : std::as_const(listed))
+        names.append(gone);
+    const FileListFilter filter(m_mask, m_fileType, m_showFolders);
+    const TopRowKeeper keep(this);
+    for (const QString& name : std::as_const(names))
+        updateRows(filter, name);
+    Q_EMIT DiskChangesApplied();
 }
 
 void TQvFilelistView28::setUpWatcher()

@@ -1,10 +1,9 @@
 #include "explorer/shell/shellfileop.h"
 
 #include "core/messages.h"
-#include "explorer/shell/folderchanges.h"
 #include "explorer/shell/shelloperations.h"
-#include "platform/filesystem.h"
 #include "platform/fileoperation.h"
+#include "platform/filesystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -236,25 +235,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// The folders the operation may have changed, once each: where copies and moves went,
-// where moves, deletions and renames came from.
-void reportChangedFolders(int operation, const QStringList& sources, const QString& dest)
-{
-    QStringList folders;
-    if (operation == FO_COPY || operation == FO_MOVE)
-        folders.append(platform::isDirectory(dest) ? dest : platform::parentPath(dest));
-    if (operation != FO_COPY)
-        for (const QString& path : sources)
-            folders.append(platform::parentPath(path));
-    folders.removeDuplicates();
-    for (const QString& folder : std::as_const(folders))
-        FolderChanges::instance().report(folder);
-}
-
-} // namespace
-
 bool ShellFileOp(int operation, const QString& source, const QString& target)
 {
     if (operation < 1 || operation > 4)
@@ -296,6 +276,5 @@ bool ShellFileOp(int operation, const QString& source, const QString& target)
     }
     observer.finish(result, sources.size());
     running = false;
-    reportChangedFolders(operation, sources, dest);
     return result.ok;
 }

@@ -99,7 +99,7 @@ void TQvDirTree21::applyVolumeChanges()
     if (m_fileList && IsMyComputer(m_fileList->Directory())) {
         m_fileList->UpdateFileList(); // the "Computer" list shows the volumes too
     } else if (m_fileList && before != m_selectedPath) {
-        m_fileList->SetDirectory(m_selectedPath); // the volume it showed is gone
+        Q_EMIT ListDirectory(m_selectedPath); // the volume it showed is gone
         m_fileList->UpdateFileList();
     }
     Q_EMIT Rebuilt();
@@ -143,7 +143,7 @@ void TQvDirTree21::rebuildAfterChanges()
             OpenPath(copy);
     }
     if (m_fileList) {
-        m_fileList->SetDirectory(copy);
+        Q_EMIT ListDirectory(copy);
         m_fileList->UpdateFileList();
     }
 }
@@ -244,7 +244,7 @@ void TQvDirTree21::renameChild(const QString& dir, const QString& from, const QS
         m_selectedPath = AddBackslash(rekey(selected));
         Q_EMIT OnDirChange(this, m_selectedPath);
         if (m_fileList)
-            m_fileList->SetDirectory(m_selectedPath);
+            Q_EMIT ListDirectory(m_selectedPath);
     }
 }
 

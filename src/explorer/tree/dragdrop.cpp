@@ -54,7 +54,7 @@ void TQvDirTree21::refreshAfterDrop()
     // the tree and its list show the drop folder now.
     ShowPath(m_transferTarget);
     if (m_fileList)
-        m_fileList->SetDirectory(m_transferTarget);
+        Q_EMIT ListDirectory(m_transferTarget);
 }
 
 void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)

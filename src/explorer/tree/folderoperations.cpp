@@ -199,7 +199,7 @@ void TQvDirTree21::Edit(QTreeWidgetItem* node, const QString& text)
     if (Controller()->Rename(path, renamed) && shown) {
         ShowPath(renamed);
         if (m_fileList)
-            m_fileList->SetDirectory(AddBackslash(renamed));
+            Q_EMIT ListDirectory(AddBackslash(renamed));
     }
 }
 
@@ -228,7 +228,7 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
     // The tree shows the parent now, and the list shows it too.
     SetSelectedPath(parentPath);
     if (m_fileList)
-        m_fileList->SetDirectory(parentPath);
+        Q_EMIT ListDirectory(parentPath);
     return true;
 }
 

@@ -93,7 +93,7 @@ void TQvDirTree21::SetFileList(TQvFilelistView28* list)
     if (list != m_fileList)
         m_fileList = list;
     if (m_fileList && !m_selectedPath.isEmpty())
-        m_fileList->SetDirectory(m_selectedPath);
+        Q_EMIT ListDirectory(m_selectedPath);
 }
 
 TPaneController* TQvDirTree21::Controller() const
@@ -425,7 +425,7 @@ bool TQvDirTree21::SelectNode(QTreeWidgetItem* node)
     }
     Q_EMIT OnDirChange(this, m_selectedPath);
     if (m_fileList && !m_selectedPath.isEmpty()) {
-        m_fileList->SetDirectory(m_selectedPath);
+        Q_EMIT ListDirectory(m_selectedPath);
         m_fileList->Click();
     }
     return true;

@@ -187,6 +187,9 @@ Q_SIGNALS:
     // After changes on disk were applied: node by node, or by a rebuild when the
     // folder the list shows or the events themselves were lost.
     void Rebuilt();
+    // The folder the coupled file list is to show now: the selection moved, or the
+    // folder it showed was renamed, deleted or dropped onto.
+    void ListDirectory(const QString& dir);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
