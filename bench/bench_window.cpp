@@ -9,6 +9,7 @@
 #include "core/collectionlist.h"
 #include "core/transferjob.h"
 #include "env/settings.h"
+#include "explorer/list/filelistmodel.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "platform/namecodec.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv)
     if (!present)
         ::close(::open((small + "/done").c_str(), O_WRONLY | O_CREAT, 0644));
 
+    // As the program does when it starts its window.
+    FileListModel::PrepareTypesInBackground();
     Tmainform form;
     form.resize(1400, 900);
     form.show();

@@ -10,7 +10,6 @@
 #include "core/transferjournal.h"
 #include "core/transferundo.h"
 #include "env/settings.h"
-#include "explorer/list/filelistmodel.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/mycomputer.h"
 #include "explorer/shell/waitcursor.h"
@@ -61,7 +60,6 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Tmainform"));
     setWindowTitle(QStringLiteral("Tobrin"));
-    FileListModel::PrepareTypesInBackground();
 
     // No layout here: the source pane is placed by Formcanresize, the target pane
     // takes the rest.

@@ -1,6 +1,7 @@
 #include "windowmain.h"
 
 #include "env/settings.h"
+#include "explorer/list/filelistmodel.h"
 #include "explorer/shell/messageboxes.h"
 #include "platform/desktop.h"
 #include "platform/filecopy.h"
@@ -42,6 +43,8 @@ extern "C" Q_DECL_EXPORT int tobrin_window_main(int argc, char** argv)
         QApplication::installTranslator(&qtGerman);
 
     msg::setHandler(std::make_shared<MessageBoxes>());
+    // Before the first listing needs it, and waited for when the window ends.
+    FileListModel::PrepareTypesInBackground();
 
     Tmainform mainform;
     mainform.show();

@@ -184,7 +184,8 @@ public:
     QSet<QString> Names() const;
     // Reads, once per process and on a thread of its own, what the type database knows
     // about names without an ending, which takes a look at every type it has; a listing
-    // then does not wait for that on the window's thread.
+    // then does not wait for that on the window's thread. Call it where the application's
+    // event loop runs and ends with aboutToQuit, which waits for the thread.
     static void PrepareTypesInBackground();
     void RemoveEntry(int row);
     // Replaces entry row with entry (the same file changed, or renamed) and moves it
