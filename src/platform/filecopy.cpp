@@ -1434,14 +1434,10 @@ bool rotates(dev_t dev)
     return false;
 }
 
-} // namespace
-
-bool isNetworkFileSystem(const QString& path)
+// File systems where each call is a round trip to a server.
+bool isNetworkType(__fsword_t type)
 {
-    struct statfs fs;
-    if (::statfs(encodeName(path).constData(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
+    switch (static_cast<unsigned long>(type)) {
     case 0x6969UL:     // NFS
     case 0x517BUL:     // SMB
     case 0xFF534D42UL: // CIFS
@@ -1455,6 +1451,14 @@ bool isNetworkFileSystem(const QString& path)
     }
 }
 
+} // namespace
+
+bool isNetworkFileSystem(const QString& path)
+{
+    struct statfs fs;
+    return ::statfs(encodeName(path).constData(), &fs) == 0 && isNetworkType(fs.f_type);
+}
+
 int parallelCopies(const QString& target)
 {
     if (const int fixed = g_parallelCopies.load(std::memory_order_relaxed); fixed > 0)
@@ -1463,18 +1467,8 @@ int parallelCopies(const QString& target)
     struct statfs fs;
     if (::statfs(path.constData(), &fs) != 0)
         return 1;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:     // NFS
-    case 0x517BUL:     // SMB
-    case 0xFF534D42UL: // CIFS
-    case 0xFE534D42UL: // SMB2
-    case 0x65735546UL: // FUSE (sshfs, gvfs)
-    case 0x01021997UL: // 9p
-    case 0x00C36400UL: // Ceph
+    if (isNetworkType(fs.f_type))
         return 8;
-    default:
-        break;
-    }
     const unsigned cores = std::thread::hardware_concurrency();
     struct stat st;
     if (cores < 4 || ::stat(path.constData(), &st) != 0 || rotates(st.st_dev))

@@ -113,12 +113,7 @@ void ShareMount::start(const QString& url, const ShareCredentials& credentials)
         finish(false, QStringLiteral("Das Programm \"gio\" wurde nicht gefunden."));
         return;
     }
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(1000);
-        m_process->deleteLater();
-    }
+    stopProcess();
     m_process = new QProcess(this);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ShareMount::readOutput);
     connect(m_process, &QProcess::finished, this, &ShareMount::processEnded);
@@ -201,11 +196,7 @@ void ShareMount::answer(const ShareCredentials& credentials)
         m_deadline.start(g_mountMs);
     if (restartAnonymous) {
         // Only gio mount -a answers with a guest login: gio starts again so.
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(1000);
-        m_process->deleteLater();
-        m_process = nullptr;
+        stopProcess();
         start(m_url, credentials);
         return;
     }
@@ -290,17 +281,22 @@ void ShareMount::finish(bool ok, const QString& error)
     Q_EMIT finished(ok, error);
 }
 
+void ShareMount::stopProcess()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished(1000);
+    m_process->deleteLater();
+    m_process = nullptr;
+}
+
 void ShareMount::cancel()
 {
     if (!m_running)
         return;
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(1000);
-        m_process->deleteLater();
-        m_process = nullptr;
-    }
+    stopProcess();
     finish(false, m_timedOut ? QStringLiteral("\"gio\" hat nach %1 Sekunden nicht geantwortet.")
                                    .arg(g_mountMs / 1000)
                              : QStringLiteral("Das Verbinden wurde abgebrochen."));

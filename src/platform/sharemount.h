@@ -65,6 +65,8 @@ Q_SIGNALS:
     void finished(bool ok, const QString& error);
 
 private:
+    // Ends gio, if it runs, without hearing from it again.
+    void stopProcess();
     void readOutput();
     void processEnded();
     void settle();
