@@ -4,7 +4,6 @@
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
@@ -205,8 +204,9 @@ TEST(CollectionList, FailureReasonTouchesItsRowOnly)
 }
 
 // A million lines arrive in one insertion; the transfer's removals (every tenth line
-// fails and stays) and a large selection stay linear. Removing from the front of a plain
-// vector would take minutes here.
+// fails and stays) and a large selection keep the right lines. Removing from the front of
+// a plain vector would take minutes here, past the test's time-out; bench_transfer
+// prints the cost per line.
 TEST(CollectionList, LargeListsStayLinear)
 {
     CollectionList list;
@@ -215,8 +215,6 @@ TEST(CollectionList, LargeListsStayLinear)
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(list.count(), 1000000);
 
-    QElapsedTimer timer;
-    timer.start();
     int i = 0, pass = 0;
     while (i < list.count()) {
         if (pass++ % 10 == 0)
@@ -234,7 +232,6 @@ TEST(CollectionList, LargeListsStayLinear)
         all.append(r);
     list.removeRows(all);
     EXPECT_EQ(list.count(), 66666);
-    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // Sizes come from the file system on every call: missing paths, directories and

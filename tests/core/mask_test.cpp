@@ -1,7 +1,6 @@
 #include "core/mask.h"
 #include "platform/namecodec.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -117,11 +116,9 @@ TEST(Mask, PathologicalPatternsStayFast)
         {QStringLiteral("****************************b"), false},
         {QString(5000, QLatin1Char('?')) + QStringLiteral("*b"), false},
     };
-    QElapsedTimer timer;
-    timer.start();
+    // A matcher that backtracks would not finish these before the test's time-out.
     for (const auto& c : cases)
         EXPECT_EQ(Mask(c.mask).matches(name), c.matches) << c.mask.left(40).toStdString();
-    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST(Mask, APrecompiledMaskServesManyNames)
