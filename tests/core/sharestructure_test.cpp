@@ -1,26 +1,10 @@
 #include "core/collectionlist.h"
 #include "core/transferengine.h"
+#include "everylinehooks.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct QuietHooks : TransferHooks
-{
-    bool aborted() override { return false; }
-    bool fileProgress(qint64, qint64) override { return true; }
-    void afterFile() override {}
-    void lineRemoved(int) override {}
-    void lineFailed(int, const QString& line, const QString& reason) override
-    {
-        ADD_FAILURE() << qPrintable(line) << ": " << qPrintable(reason);
-    }
-    bool replaceWithoutTrash(const QString&) override { return false; }
-};
-
-} // namespace
 
 // Keeping the structure, a share's files go below the share's readable name (its drive
 // and host, or the share and server) instead of gio's private folder name, whose ":",
@@ -63,7 +47,7 @@ TEST(ShareStructure, FilesOfAShareGoBelowItsReadableName)
         TransferOptions options;
         options.keepStructure = true;
         options.jobs = jobs;
-        QuietHooks hooks;
+        EveryLineHooks hooks;
         EXPECT_EQ(Uebertragen(list, platform::decodeName(target + '/'), options, hooks).transferred,
                   3);
         for (const auto& c : cases)

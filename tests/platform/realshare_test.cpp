@@ -3,6 +3,7 @@
 // server's throw-away user; anywhere else they are skipped.
 #include "core/collectionlist.h"
 #include "core/transferengine.h"
+#include "everylinehooks.h"
 #include "platform/desktop.h"
 #include "platform/dirwatcher.h"
 #include "platform/filesystem.h"
@@ -19,23 +20,6 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
-
-namespace {
-
-struct QuietHooks : TransferHooks
-{
-    bool aborted() override { return false; }
-    bool fileProgress(qint64, qint64) override { return true; }
-    void afterFile() override {}
-    void lineRemoved(int) override {}
-    void lineFailed(int, const QString& line, const QString& reason) override
-    {
-        ADD_FAILURE() << qPrintable(line) << ": " << qPrintable(reason);
-    }
-    bool replaceWithoutTrash(const QString&) override { return false; }
-};
-
-} // namespace
 
 // Two connections to one server (with and without the user in the URL, each naming
 // its own folder) get their own drive and folder; a share mounted outside Tobrin gets
@@ -88,7 +72,7 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     list.appendBatch({s.path + QStringLiteral("/liesmich.txt")});
     TransferOptions options;
     options.keepStructure = true;
-    QuietHooks hooks;
+    EveryLineHooks hooks;
     EXPECT_EQ(Uebertragen(list, decodeName(target / "out") + QLatin1Char('/'), options, hooks)
                   .transferred,
               1);
