@@ -15,12 +15,13 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -193,7 +194,8 @@ TEST_F(CommandLine, SearchPrintsThePathsAsBytes)
     // A folder that cannot be searched is an error here (the window stays silent).
     r = cli({"search", tmp / "missing", "*"});
     EXPECT_EQ(r.rc, 2);
-    EXPECT_EQ(r.err, "tobrin: " + tmp / "missing: " + platform::encodeName(platform::errorText(ENOENT)) + "\n");
+    EXPECT_EQ(r.err, "tobrin: " + tmp / "missing: " +
+                         platform::encodeName(platform::errorText(ENOENT)) + "\n");
     EXPECT_EQ(cli({"search", tmp / "src/x.txt", "*"}).rc, 2);
 }
 
@@ -223,8 +225,8 @@ TEST_F(CommandLine, TransferStatusExitCodeAndFailedList)
     EXPECT_EQ(r.out, "0 Dateien in " + t + " kopiert\n");
     EXPECT_EQ(fixture::readFile(failed), x + '\0' + missing + '\0' + raw + '\0');
     // Each failed line with its reason.
-    EXPECT_EQ(r.err, x + ": Datei existiert bereits\n" + missing +
-                         ": Quelldatei nicht gefunden\n" + raw + ": Datei existiert bereits\n");
+    EXPECT_EQ(r.err, x + ": Datei existiert bereits\n" + missing + ": Quelldatei nicht gefunden\n" +
+                         raw + ": Datei existiert bereits\n");
 
     // A move with keep structure and a relative target. A relative line fails and stays:
     // a name with a line break, piped without -0, must not name a file of the current
@@ -429,29 +431,42 @@ struct Program
                     ::open((dir + "stderr").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     }
 
-    // Waits until the program writes an unnamed file in dir (a file under way) after
-    // the file done has appeared there. An unnamed file shows as "dir/#INODE (deleted)"
-    // among the program's descriptors, also for a moment after it got its name, so the
-    // one of done itself does not count.
-    bool waitForUnnamedFileIn(const QByteArray& dir, const QByteArray& done)
+    // Whether the program writes an unnamed file in dir (a file under way) after the file
+    // done has appeared there. An unnamed file shows as "dir/#INODE (deleted)" among the
+    // program's descriptors, also for a moment after it got its name, so the one of done
+    // itself does not count.
+    bool writesUnnamedFileIn(const QByteArray& dir, const QByteArray& done) const
     {
+        struct stat finished;
+        if (::stat((dir + "/" + done).constData(), &finished) != 0)
+            return false;
         const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd/";
+        const QByteArray other = dir + "/#";
+        for (const QByteArray& fd : fixture::names(fds)) {
+            char link[4096];
+            const ssize_t n = ::readlink((fds + fd).constData(), link, sizeof link);
+            const QByteArray target(link, n > 0 ? n : 0);
+            if (target.startsWith(other) &&
+                target.mid(other.size()).split(' ').first().toULongLong() != finished.st_ino)
+                return true;
+        }
+        return false;
+    }
+
+    // Lets the program run in short slices and holds it (SIGSTOP) while ready() looks, so
+    // that however busy the machine is, nothing the program does can slip between two
+    // looks. Returns with the program held once ready() holds; false when it ended first.
+    bool holdOnce(const std::function<bool()>& ready)
+    {
         for (int round = 0; round < 100000; ++round) {
-            struct stat finished;
-            if (::stat((dir + "/" + done).constData(), &finished) != 0) {
-                ::usleep(100);
-                continue;
-            }
-            const QByteArray other = dir + "/#";
-            for (const QByteArray& fd : fixture::names(fds)) {
-                char link[4096];
-                const ssize_t n = ::readlink((fds + fd).constData(), link, sizeof link);
-                const QByteArray target(link, n > 0 ? n : 0);
-                if (target.startsWith(other) &&
-                    target.mid(other.size()).split(' ').first().toULongLong() != finished.st_ino)
-                    return true;
-            }
-            ::usleep(100);
+            ::kill(pid, SIGSTOP);
+            int status = 0;
+            if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
+                return false;
+            if (ready())
+                return true;
+            ::kill(pid, SIGCONT);
+            ::usleep(200);
         }
         return false;
     }
@@ -459,8 +474,7 @@ struct Program
     // Whether a signal is still waiting to be handled.
     bool pending(int signal) const
     {
-        const QByteArray status =
-            fixture::readFile("/proc/" + QByteArray::number(pid) + "/status");
+        const QByteArray status = fixture::readFile("/proc/" + QByteArray::number(pid) + "/status");
         for (const QByteArray& line : status.split('\n'))
             if (line.startsWith("ShdPnd:") || line.startsWith("SigPnd:"))
                 if (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (signal - 1)))
@@ -562,8 +576,9 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
     ASSERT_GT(pid, 0);
     EXPECT_EQ(waitFor(pid), 1);
     ::close(input);
-    EXPECT_TRUE(fixture::readFile(tmp / "err3").startsWith("tobrin: Das Fenster lässt sich nicht "
-                                                            "laden: "))
+    EXPECT_TRUE(fixture::readFile(tmp / "err3")
+                    .startsWith("tobrin: Das Fenster lässt sich nicht "
+                                "laden: "))
         << fixture::readFile(tmp / "err3").constData();
     // It still tells its version, and says which module its command line lacks.
     pid = start(alone, {"--version"}, input, tmp / "err4");
@@ -572,8 +587,9 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
     pid = start(alone, {"search", tmp / "x", "*"}, input, tmp / "err5");
     ::close(input);
     EXPECT_EQ(waitFor(pid), 1);
-    EXPECT_TRUE(fixture::readFile(tmp / "err5").startsWith("tobrin: Die Befehlszeile lässt sich "
-                                                            "nicht laden: "));
+    EXPECT_TRUE(fixture::readFile(tmp / "err5")
+                    .startsWith("tobrin: Die Befehlszeile lässt sich "
+                                "nicht laden: "));
 
     // --version asks the loader for no library of the toolkit.
     ::setenv("LD_DEBUG", "files", 1);
@@ -625,7 +641,8 @@ TEST_F(CommandLine, WindowLibrariesOnlyForTheWindow)
         } else {
             EXPECT_EQ(waitFor(pid), 1);
             const QByteArray err = fixture::readFile(errFile);
-            EXPECT_TRUE(err.contains("gehört einem anderen Benutzer oder ist für alle beschreibbar"))
+            EXPECT_TRUE(
+                err.contains("gehört einem anderen Benutzer oder ist für alle beschreibbar"))
                 << err.constData();
         }
         ::close(input);
@@ -734,30 +751,39 @@ TEST_F(CommandLine, KilledOrStoppedMidFileLeavesNoDebris)
         {"SIGTERM", {SIGTERM}, 128 + SIGTERM},
         {"second SIGINT", {SIGINT, SIGINT}, 128 + SIGINT},
     };
-    // With four jobs the small file after the large one is copied beside it: both small
-    // files are waited for until they are in the journal, so that each signal hits the
+    // With four jobs the small file after the large one is copied beside it: the program
+    // is held once both small files are in the journal, so that each signal hits the
     // large file alone; the second stays done, and is undone, whatever ends the run.
     for (const auto& c : cases)
         for (const QByteArray jobs : {"1", "4"}) {
             SCOPED_TRACE(std::string(c.what) + ", --jobs " + jobs.toStdString());
             const bool beside = jobs != "1";
-            fixture::removeTree(tmp / "dst");
-            fixture::makeDir(tmp / "dst");
-            ::unlink((tmp / "failed.lst").constData());
-            Program program(
-                {"transfer", "--jobs", jobs, "--failed", tmp / "failed.lst", tmp / "dst"}, list,
-                tmp.path());
-            if (beside) {
-                const QByteArray journal = platform::encodeName(TransferJournal::path());
-                const auto bothDone = [&] {
-                    const QByteArray text =
-                        fixture::exists(journal) ? fixture::readFile(journal) : "";
-                    return text.contains("x.txt") && text.contains("y.txt");
-                };
-                for (int round = 0; round < 100000 && !bothDone(); ++round)
-                    ::usleep(100);
+            const QByteArray journal = platform::encodeName(TransferJournal::path());
+            const auto underWay = [&](const Program& program) {
+                if (!beside)
+                    return program.writesUnnamedFileIn(tmp / "dst", "x.txt");
+                const QByteArray text = fixture::exists(journal) ? fixture::readFile(journal) : "";
+                return text.contains("x.txt") && text.contains("y.txt") &&
+                       program.writesUnnamedFileIn(tmp / "dst", "y.txt");
+            };
+            // The journal's first line waits for the disk; a fast copy of the large file
+            // can end before it, and then the run is started again.
+            std::optional<Program> started;
+            for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+                fixture::removeTree(tmp / "dst");
+                fixture::makeDir(tmp / "dst");
+                ::unlink((tmp / "failed.lst").constData());
+                ::unlink(journal.constData());
+                started.emplace(QList<QByteArray>{"transfer", "--jobs", jobs, "--failed",
+                                                  tmp / "failed.lst", tmp / "dst"},
+                                list, tmp.path());
+                if (!started->holdOnce([&] { return underWay(*started); })) {
+                    started->wait();
+                    started.reset();
+                }
             }
-            ASSERT_TRUE(program.waitForUnnamedFileIn(tmp / "dst", beside ? "y.txt" : "x.txt"));
+            ASSERT_TRUE(started) << "the large file never was under way when looked at";
+            Program& program = *started;
             // The program is held while each signal is sent and until it has taken it, so
             // that a busy machine cannot let the large file end between the two SIGINTs.
             for (const int signal : c.sent) {
@@ -839,7 +865,8 @@ TEST_F(CommandLine, TransferReadsAndWritesListFiles)
     EXPECT_EQ(fixture::readFile(t + "caf\xe9.txt"), "c");
     // The second file of that name stays, written as the window would.
     EXPECT_EQ(r.err, tmp / "src/b/caf\xe9.txt: Am Ziel liegt schon eine Datei aus dieser "
-                           "\xc3\x9c" "bertragung\n");
+                           "\xc3\x9c"
+                           "bertragung\n");
     EXPECT_EQ(fixture::readFile(failed), "\"" + tmp / "src/b/caf\\xe9.txt\"\n");
 
     // Fed back, the failed list names the same file.
