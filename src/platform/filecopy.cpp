@@ -290,9 +290,8 @@ public:
         // looked at. On a network file system each call is a round trip.
         UniqueFd looked(::open(p.constData(), O_PATH | O_CLOEXEC));
         if (!looked)
-            return failure(errno == ENOENT ? CopyStatus::SourceMissing
-                                           : CopyStatus::SourceUnreadable,
-                           errno);
+            return failure(
+                errno == ENOENT ? CopyStatus::SourceMissing : CopyStatus::SourceUnreadable, errno);
         if (::fstat(looked.get(), &m_before) != 0)
             return failure(CopyStatus::SourceUnreadable, errno);
         if (!S_ISREG(m_before.st_mode))
@@ -309,9 +308,8 @@ public:
                 return failure(CopyStatus::SourceChanged, 0);
         }
         if (!m_fd)
-            return failure(errno == ENOENT ? CopyStatus::SourceMissing
-                                           : CopyStatus::SourceUnreadable,
-                           errno);
+            return failure(
+                errno == ENOENT ? CopyStatus::SourceMissing : CopyStatus::SourceUnreadable, errno);
         m_mode = m_before.st_mode;
         if (liftReadOnly && !(m_mode & S_IWUSR) &&
             ::fchmod(m_fd.get(), (m_mode | S_IWUSR) & 07777) == 0) {
@@ -995,46 +993,6 @@ std::optional<CopyResult> renameOnto(const QByteArray& path, const struct stat& 
 }
 
 } // namespace
-
-QString copyStatusText(CopyStatus status, int error)
-{
-    switch (status) {
-    case CopyStatus::Ok:
-        return QStringLiteral("kopiert");
-    case CopyStatus::SourceMissing:
-        return QStringLiteral("Quelldatei nicht gefunden");
-    case CopyStatus::SourceUnreadable:
-        if (error == EISDIR || error == EINVAL)
-            return QStringLiteral("Keine gewöhnliche Datei");
-        return error ? errorText(error) : QStringLiteral("Quelldatei kann nicht gelesen werden");
-    case CopyStatus::SourceChanged:
-        return QStringLiteral("Quelle hat sich beim Kopieren geändert");
-    case CopyStatus::SourceNotRemovable:
-        return QStringLiteral("Quelle kann nicht entfernt werden: ") + errorText(error);
-    case CopyStatus::TargetExists:
-        return QStringLiteral("Datei existiert bereits");
-    case CopyStatus::TargetReadOnly:
-        return QStringLiteral("Ziel ist schreibgeschützt");
-    case CopyStatus::TargetIsDirectory:
-        return QStringLiteral("Am Ziel steht ein Ordner gleichen Namens");
-    case CopyStatus::TargetTaken:
-        return QStringLiteral("Am Ziel liegt schon eine Datei aus dieser Übertragung");
-    case CopyStatus::TargetPathIsLink:
-        return QStringLiteral("Ein Ordner im Zielpfad ist eine symbolische Verknüpfung");
-    case CopyStatus::NoTrash:
-        return QStringLiteral("Die vorhandene Datei kann nicht in den Papierkorb und wird nicht "
-                              "ersetzt");
-    case CopyStatus::SameFile:
-        return QStringLiteral("Quelle und Ziel sind dieselbe Datei");
-    case CopyStatus::NoSpace:
-        return QStringLiteral("Kein Speicherplatz am Ziel");
-    case CopyStatus::TargetUnwritable:
-        return error ? errorText(error) : QStringLiteral("Ziel kann nicht geschrieben werden");
-    case CopyStatus::Cancelled:
-        return QStringLiteral("Abgebrochen");
-    }
-    return {};
-}
 
 TargetDirectory TargetDirectory::open(const QString& path)
 {

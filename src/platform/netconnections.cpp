@@ -396,30 +396,25 @@ QString autostartEntryText(const QString& drive, const QString& url)
     return desktopEntryText(autostartEntry(drive, url));
 }
 
-QString connectionProblem(const QString& drive, const QString& url, bool reconnect)
+DesktopFailure connectionProblem(const QString& drive, const QString& url, bool reconnect)
 {
     if (!drive.isEmpty() && !driveLetter(drive))
-        return QStringLiteral("\u201E%1\u201C ist kein gültiger Laufwerksname. Bitte einen "
-                              "Buchstaben von A bis Z angeben, zum Beispiel \u201EX:\u201C.")
-            .arg(drive);
+        return {DesktopFailure::InvalidDriveName, drive};
     if (drive.isEmpty() && reconnect)
-        return QStringLiteral("Zum Wiederverbinden bei der Anmeldung braucht die Verbindung "
-                              "einen Laufwerksnamen (A: bis Z:).");
+        return {DesktopFailure::ReconnectNeedsDrive};
     if (hasControlCharacter(url.trimmed()))
-        return QStringLiteral("Der Pfad enthält einen Zeilenumbruch oder ein anderes "
-                              "Steuerzeichen. So kann er nicht verbunden werden.");
+        return {DesktopFailure::ControlCharacterInPath};
     FileInfo folder;
     if (reconnect && lstatPath(autostartFolder(), folder) && folder.isLink)
-        return QStringLiteral("Der Autostart-Ordner %1 ist ein symbolischer Link. Tobrin legt "
-                              "dort keinen Eintrag zum Wiederverbinden an.")
-            .arg(autostartFolder());
-    return QString();
+        return {DesktopFailure::AutostartFolderIsLink, autostartFolder()};
+    return {};
 }
 
-bool recordConnection(const QString& drive, const QString& url, bool reconnect, QString* error)
+bool recordConnection(const QString& drive, const QString& url, bool reconnect,
+                      DesktopFailure* error)
 {
-    const QString problem = connectionProblem(drive, url, reconnect);
-    if (!problem.isEmpty()) {
+    const DesktopFailure problem = connectionProblem(drive, url, reconnect);
+    if (problem.failed()) {
         if (error)
             *error = problem;
         return false;
@@ -440,8 +435,7 @@ bool recordConnection(const QString& drive, const QString& url, bool reconnect, 
     connections.push_back({name, target});
     if (!saveConnections(connections)) {
         if (error)
-            *error = QStringLiteral("Die Verbindung konnte nicht in %1 gespeichert werden.")
-                         .arg(recordPath());
+            *error = {DesktopFailure::RecordNotSaved, recordPath()};
         return false;
     }
     const QString entry = autostartEntryPath(name);
@@ -454,10 +448,10 @@ bool recordConnection(const QString& drive, const QString& url, bool reconnect, 
     return true;
 }
 
-bool connectShare(const QString& drive, const QString& url, bool reconnect, QString* error)
+bool connectShare(const QString& drive, const QString& url, bool reconnect, DesktopFailure* error)
 {
-    const QString problem = connectionProblem(drive, url, reconnect);
-    if (!problem.isEmpty()) {
+    const DesktopFailure problem = connectionProblem(drive, url, reconnect);
+    if (problem.failed()) {
         if (error)
             *error = problem;
         return false;
@@ -469,7 +463,7 @@ bool connectShare(const QString& drive, const QString& url, bool reconnect, QStr
     return recordConnection(drive, target, reconnect, error);
 }
 
-bool disconnectShare(const NetShare& share, QString* error)
+bool disconnectShare(const NetShare& share, DesktopFailure* error)
 {
     if (share.fuse)
         return unmountFuse(share.mountPoint, error);

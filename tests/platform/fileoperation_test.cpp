@@ -1,3 +1,4 @@
+#include "explorer/shell/fileoptext.h"
 #include "platform/fileoperation.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
@@ -20,7 +21,7 @@ public:
     bool confirmDelete(const QStringList&) override { return true; }
     bool confirmPermanentDelete(const QString&) override { return false; }
     ReplaceChoice askReplace(const QString&, bool, bool&) override { return ReplaceChoice::Skip; }
-    void error(const QString&) override {}
+    void error(const FileOpFailure&) override {}
     bool progress(qint64, qint64, const QString&) override { return ++reports < m_stopAt; }
 
     int reports = 0;
@@ -83,7 +84,7 @@ public:
             return ReplaceChoice::Skip;
         return answers.takeFirst();
     }
-    void error(const QString& text) override { errors.append(text); }
+    void error(const FileOpFailure& failure) override { errors.append(fileOpFailureText(failure)); }
     bool progress(qint64, qint64, const QString&) override { return ++reports < stopAt; }
 
     QList<ReplaceChoice> answers;
@@ -348,7 +349,8 @@ TEST(FileOperation, ReplacedFilesGoToTheTrashOrTheQuestionComesOnce)
         EXPECT_EQ(fixture::readFile(tmp / "dst/b.txt"), "new b");
         EXPECT_TRUE(isLink(tmp / "dst/l"));
         for (const char* name : {"a.txt", "b.txt", "l"})
-            EXPECT_EQ(fixture::readFile(tmp / "data/Trash/files/" + name), QByteArray("old ") + name);
+            EXPECT_EQ(fixture::readFile(tmp / "data/Trash/files/" + name),
+                      QByteArray("old ") + name);
 
         // No trash: asked once, answered no.
         prepare();

@@ -1,3 +1,4 @@
+#include "core/desktopfailuretext.h"
 #include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
@@ -15,7 +16,6 @@
 using namespace platform;
 
 namespace {
-
 
 // A stand-in gio that records each call as one line of NUL-terminated arguments, in a
 // configuration folder of the test's own.
@@ -64,15 +64,14 @@ protected:
 // escape would reach the autostart entry and the window).
 TEST(NetConnections, RecordKeepsOnlyLinesWeCouldHaveWritten)
 {
-    const std::vector<NetConnection> read = parseNetConnections(
-        "X:\tsmb://srv/data\n"
-        "Y:\tsmb://srv/a\rb\n"
-        "Z:\tsftp://h/\x1b[31m\n"
-        "q\tsmb://lower/case\n"
-        "AB:\tsmb://two/letters\n"
-        "W:\t\n"
-        "no tab at all\n"
-        "V:\tsftp://anna@host/home/anna");
+    const std::vector<NetConnection> read = parseNetConnections("X:\tsmb://srv/data\n"
+                                                                "Y:\tsmb://srv/a\rb\n"
+                                                                "Z:\tsftp://h/\x1b[31m\n"
+                                                                "q\tsmb://lower/case\n"
+                                                                "AB:\tsmb://two/letters\n"
+                                                                "W:\t\n"
+                                                                "no tab at all\n"
+                                                                "V:\tsftp://anna@host/home/anna");
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].url, QStringLiteral("smb://srv/data"));
     EXPECT_EQ(read[1].drive, QStringLiteral("Q:"));
@@ -152,12 +151,13 @@ TEST(NetConnections, GvfsFoldersAndUrls)
               QStringLiteral("sftp://u@h/x"));
     EXPECT_EQ(shareUrlForFolder(QStringLiteral("/home/anna")), QStringLiteral("/home/anna"));
     // A browsed folder's URL leads back to the same mount: port, user and domain kept.
-    for (const char* folder : {"sftp:host=127.0.0.1,port=2322,user=tobrinn",
-                               "sftp:host=127.0.0.1,port=2322",
-                               "smb-share:domain=HAUS,server=srv,share=data,user=anna",
-                               "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
+    for (const char* folder :
+         {"sftp:host=127.0.0.1,port=2322,user=tobrinn", "sftp:host=127.0.0.1,port=2322",
+          "smb-share:domain=HAUS,server=srv,share=data,user=anna",
+          "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
         const QString url = shareUrlForFolder(g + QString::fromUtf8(folder) + QStringLiteral("/x"));
-        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url)) << folder << " " << qPrintable(url);
+        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url))
+            << folder << " " << qPrintable(url);
         EXPECT_EQ(pathBelowShare(QString::fromUtf8(folder), url), QStringLiteral("x")) << folder;
     }
 
@@ -244,10 +244,10 @@ TEST_F(NetConnect, RefusedBeforeGioRuns)
                 ::symlink((m_tmp / "elsewhere").constData(), (m_config + "/autostart").constData()),
                 0);
         }
-        QString error;
+        DesktopFailure error;
         EXPECT_FALSE(connectShare(QString::fromUtf8(c.drive), c.url, c.reconnect, &error)) << label;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.said)))
-            << label << ": " << qPrintable(error);
+        EXPECT_TRUE(desktopFailureText(error).contains(QString::fromUtf8(c.said)))
+            << label << ": " << qPrintable(desktopFailureText(error));
         EXPECT_TRUE(calls().isEmpty()) << label;
         EXPECT_EQ(fixture::names(m_config),
                   c.linkedAutostart ? QList<QByteArray>{"autostart"} : QList<QByteArray>{})
@@ -284,8 +284,9 @@ TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
 
     for (const QString& url : urls) {
         ::unlink((m_tmp / "record").constData());
-        QString error;
-        ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, &error)) << qPrintable(error);
+        DesktopFailure error;
+        ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, &error))
+            << qPrintable(desktopFailureText(error));
         const QString target = uncToUrl(url);
         const QByteArray mount = "mount" + QByteArray(1, '\0') + target.toUtf8() + '\0';
         EXPECT_EQ(calls(), QList<QByteArray>{mount});
@@ -337,10 +338,10 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
     const QString other = gvfs + QStringLiteral("sftp:host=127.0.0.1,port=2322");
     fixture::makeDir(encodeName(own));
     fixture::makeDir(encodeName(other));
-    QString error;
+    DesktopFailure error;
     ASSERT_TRUE(connectShare(QStringLiteral("S:"), QStringLiteral("sftp://tobrinn@127.0.0.1:2322/"),
                              true, &error))
-        << qPrintable(error);
+        << qPrintable(desktopFailureText(error));
     ASSERT_TRUE(connectShare(QStringLiteral("T:"), QStringLiteral("sftp://127.0.0.1:2322/srv/docs"),
                              true, &error));
     ASSERT_TRUE(connectShare(QStringLiteral("U:"), QStringLiteral("sftp://127.0.0.1:2322/tmp"),
@@ -358,12 +359,12 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
     EXPECT_EQ(shares[2].path, own);
 
     // T: goes; U: uses the same mount, so nothing is unmounted.
-    ASSERT_TRUE(disconnectShare(shares[0], &error)) << qPrintable(error);
+    ASSERT_TRUE(disconnectShare(shares[0], &error)) << qPrintable(desktopFailureText(error));
     EXPECT_TRUE(calls().isEmpty());
     // U: goes: now the mount goes too. S: stays with its entry.
     ASSERT_TRUE(disconnectShare(shares[1], &error));
-    const QByteArray unmount = "mount" + QByteArray(1, '\0') + "-u" + QByteArray(1, '\0') +
-                               other.toUtf8() + '\0';
+    const QByteArray unmount =
+        "mount" + QByteArray(1, '\0') + "-u" + QByteArray(1, '\0') + other.toUtf8() + '\0';
     EXPECT_EQ(calls(), QList<QByteArray>{unmount});
     ASSERT_EQ(netConnections().size(), 1u);
     EXPECT_EQ(netConnections()[0].drive, QStringLiteral("S:"));
@@ -388,15 +389,16 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
 // A FUSE mount of ours is unmounted with fusermount3 -u and nothing else is touched.
 TEST_F(NetConnect, FuseMountsGoWithFusermount)
 {
-    fixture::writeFile(m_tmp / "bin/fusermount3", "#!/bin/sh\n"
-                                                  "printf 'fusermount3 %s\\n' \"$*\" >> \"$RECORD\"\n");
+    fixture::writeFile(m_tmp / "bin/fusermount3",
+                       "#!/bin/sh\n"
+                       "printf 'fusermount3 %s\\n' \"$*\" >> \"$RECORD\"\n");
     ::chmod((m_tmp / "bin/fusermount3").constData(), 0755);
     NetShare share;
     share.mountPoint = QStringLiteral("/mnt/sshfs eins");
     share.path = share.mountPoint;
     share.fuse = true;
-    QString error;
-    ASSERT_TRUE(disconnectShare(share, &error)) << qPrintable(error);
+    DesktopFailure error;
+    ASSERT_TRUE(disconnectShare(share, &error)) << qPrintable(desktopFailureText(error));
     EXPECT_EQ(fixture::readFile(m_tmp / "record"), "fusermount3 -u /mnt/sshfs eins\n");
 
     // Whose a FUSE mount is comes from its options.
