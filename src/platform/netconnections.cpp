@@ -48,11 +48,11 @@ QString autostartFolder()
     return configHome() + QStringLiteral("/autostart");
 }
 
-DesktopEntry autostartEntry(const QString& drive, const QString& url)
+DesktopEntry autostartEntry(const QString& drive, const QString& url, const AutostartTexts& texts)
 {
     DesktopEntry entry;
-    entry.name = QStringLiteral("Tobrin: Netzlaufwerk ") + drive;
-    entry.comment = QStringLiteral("Verbindet %1 bei der Anmeldung wieder").arg(url);
+    entry.name = texts.name.arg(drive);
+    entry.comment = texts.comment.arg(url);
     entry.exec = QStringLiteral("gio");
     entry.arguments = {QStringLiteral("mount"), url};
     entry.moreKeys = {{QStringLiteral("NoDisplay"), QStringLiteral("true")},
@@ -391,9 +391,9 @@ QString autostartEntryPath(const QString& drive)
            QStringLiteral(".desktop");
 }
 
-QString autostartEntryText(const QString& drive, const QString& url)
+QString autostartEntryText(const QString& drive, const QString& url, const AutostartTexts& texts)
 {
-    return desktopEntryText(autostartEntry(drive, url));
+    return desktopEntryText(autostartEntry(drive, url, texts));
 }
 
 DesktopFailure connectionProblem(const QString& drive, const QString& url, bool reconnect)
@@ -411,7 +411,7 @@ DesktopFailure connectionProblem(const QString& drive, const QString& url, bool 
 }
 
 bool recordConnection(const QString& drive, const QString& url, bool reconnect,
-                      DesktopFailure* error)
+                      const AutostartTexts& texts, DesktopFailure* error)
 {
     const DesktopFailure problem = connectionProblem(drive, url, reconnect);
     if (problem.failed()) {
@@ -441,14 +441,15 @@ bool recordConnection(const QString& drive, const QString& url, bool reconnect,
     const QString entry = autostartEntryPath(name);
     if (reconnect) {
         makePath(autostartFolder());
-        writeDesktopEntry(entry, autostartEntry(name, target), EntryFolder::NoLink);
+        writeDesktopEntry(entry, autostartEntry(name, target, texts), EntryFolder::NoLink);
     } else {
         removeFile(entry);
     }
     return true;
 }
 
-bool connectShare(const QString& drive, const QString& url, bool reconnect, DesktopFailure* error)
+bool connectShare(const QString& drive, const QString& url, bool reconnect,
+                  const AutostartTexts& texts, DesktopFailure* error)
 {
     const DesktopFailure problem = connectionProblem(drive, url, reconnect);
     if (problem.failed()) {
@@ -460,7 +461,7 @@ bool connectShare(const QString& drive, const QString& url, bool reconnect, Desk
     // A share the desktop (or an earlier connection) mounted is only given the drive.
     if (mountedFolderFor(target).isEmpty() && !mountNetworkShare(target, error))
         return false;
-    return recordConnection(drive, target, reconnect, error);
+    return recordConnection(drive, target, reconnect, texts, error);
 }
 
 bool disconnectShare(const NetShare& share, DesktopFailure* error)

@@ -104,10 +104,19 @@ QString readableShareName(const QString& folderName);
 // returned as it is.
 QString shareUrlForFolder(const QString& path);
 
+// What the desktop shows of an autostart entry in its list of programs started at
+// login, given by the caller: %1 in name stands for the drive name ("X:"), %1 in
+// comment for the URL.
+struct AutostartTexts
+{
+    QString name;
+    QString comment;
+};
+
 // The autostart entry that mounts url again at login. The text is empty for a URL
 // that no entry can hold (one with control characters).
 QString autostartEntryPath(const QString& drive);
-QString autostartEntryText(const QString& drive, const QString& url);
+QString autostartEntryText(const QString& drive, const QString& url, const AutostartTexts& texts);
 
 // Why connecting url under drive cannot be done as asked; no failure when it can.
 // Refused are a drive name other than a letter A to Z (with or without ":";
@@ -123,7 +132,7 @@ DesktopFailure connectionProblem(const QString& drive, const QString& url, bool 
 // False with connectionProblem's failure, or RecordNotSaved when the record cannot be
 // written.
 bool recordConnection(const QString& drive, const QString& url, bool reconnect,
-                      DesktopFailure* error = nullptr);
+                      const AutostartTexts& texts, DesktopFailure* error = nullptr);
 
 // Mounts url (a \\server\share path is made an smb:// URL) with gio and records it
 // under drive; an older connection of that drive name, or of the same location, is
@@ -133,7 +142,7 @@ bool recordConnection(const QString& drive, const QString& url, bool reconnect,
 // removed. False with connectionProblem's failure before anything runs, or with gio's
 // when the mount fails; then nothing is recorded.
 bool connectShare(const QString& drive, const QString& url, bool reconnect,
-                  DesktopFailure* error = nullptr);
+                  const AutostartTexts& texts, DesktopFailure* error = nullptr);
 
 // Disconnects share: forgets Tobrin's connection of its drive together with that
 // drive's autostart entry (no other), and unmounts the share unless another of

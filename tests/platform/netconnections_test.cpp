@@ -1,4 +1,5 @@
 #include "core/desktopfailuretext.h"
+#include "core/netdriveautostarttexts.h"
 #include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
@@ -202,12 +203,16 @@ TEST(NetConnections, AutostartEntryMountsTheShare)
 {
     EXPECT_TRUE(autostartEntryPath(QStringLiteral("x:"))
                     .endsWith(QStringLiteral("/autostart/tobrin-netdrive-X.desktop")));
-    const QString text =
-        autostartEntryText(QStringLiteral("X:"), QStringLiteral("smb://srv/a%20b"));
+    const QString text = autostartEntryText(QStringLiteral("X:"), QStringLiteral("smb://srv/a%20b"),
+                                            netDriveAutostartTexts());
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=gio mount smb://srv/a%%20b\n")))
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("\nX-GNOME-Autostart-enabled=true\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Tobrin: Netzlaufwerk X:\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\nComment=Verbindet smb://srv/a%20b bei der Anmeldung wieder\n")))
+        << qPrintable(text);
 }
 
 // Names and paths that no record or autostart entry can hold are refused before gio
@@ -245,7 +250,9 @@ TEST_F(NetConnect, RefusedBeforeGioRuns)
                 0);
         }
         DesktopFailure error;
-        EXPECT_FALSE(connectShare(QString::fromUtf8(c.drive), c.url, c.reconnect, &error)) << label;
+        EXPECT_FALSE(connectShare(QString::fromUtf8(c.drive), c.url, c.reconnect,
+                                  netDriveAutostartTexts(), &error))
+            << label;
         EXPECT_TRUE(desktopFailureText(error).contains(QString::fromUtf8(c.said)))
             << label << ": " << qPrintable(desktopFailureText(error));
         EXPECT_TRUE(calls().isEmpty()) << label;
@@ -256,7 +263,8 @@ TEST_F(NetConnect, RefusedBeforeGioRuns)
         ::unlink((m_config + "/autostart").constData());
     }
     // The entry writer itself cannot be made to add a line.
-    EXPECT_TRUE(autostartEntryText(QStringLiteral("X:"), injected).isEmpty());
+    EXPECT_TRUE(
+        autostartEntryText(QStringLiteral("X:"), injected, netDriveAutostartTexts()).isEmpty());
     EXPECT_FALSE(fixture::exists(m_tmp / "PWNED"));
 }
 
@@ -285,7 +293,7 @@ TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
     for (const QString& url : urls) {
         ::unlink((m_tmp / "record").constData());
         DesktopFailure error;
-        ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, &error))
+        ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, netDriveAutostartTexts(), &error))
             << qPrintable(desktopFailureText(error));
         const QString target = uncToUrl(url);
         const QByteArray mount = "mount" + QByteArray(1, '\0') + target.toUtf8() + '\0';
@@ -294,8 +302,9 @@ TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
         ASSERT_EQ(::lstat(entry.constData(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0755u);
-        EXPECT_EQ(fixture::readFile(entry),
-                  autostartEntryText(QStringLiteral("X:"), target).toUtf8());
+        EXPECT_EQ(
+            fixture::readFile(entry),
+            autostartEntryText(QStringLiteral("X:"), target, netDriveAutostartTexts()).toUtf8());
         ASSERT_EQ(netConnections().size(), 1u);
         EXPECT_EQ(netConnections()[0].url, target);
 
@@ -340,12 +349,12 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
     fixture::makeDir(encodeName(other));
     DesktopFailure error;
     ASSERT_TRUE(connectShare(QStringLiteral("S:"), QStringLiteral("sftp://tobrinn@127.0.0.1:2322/"),
-                             true, &error))
+                             true, netDriveAutostartTexts(), &error))
         << qPrintable(desktopFailureText(error));
     ASSERT_TRUE(connectShare(QStringLiteral("T:"), QStringLiteral("sftp://127.0.0.1:2322/srv/docs"),
-                             true, &error));
+                             true, netDriveAutostartTexts(), &error));
     ASSERT_TRUE(connectShare(QStringLiteral("U:"), QStringLiteral("sftp://127.0.0.1:2322/tmp"),
-                             true, &error));
+                             true, netDriveAutostartTexts(), &error));
     EXPECT_TRUE(calls().isEmpty()); // all mounted already
     ASSERT_EQ(netConnections().size(), 3u);
 
@@ -374,7 +383,7 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
 
     // The same location under a new drive moves there, entry and all.
     ASSERT_TRUE(connectShare(QStringLiteral("V:"), QStringLiteral("sftp://tobrinn@127.0.0.1:2322"),
-                             true, &error));
+                             true, netDriveAutostartTexts(), &error));
     ASSERT_EQ(netConnections().size(), 1u);
     EXPECT_EQ(netConnections()[0].drive, QStringLiteral("V:"));
     EXPECT_FALSE(exists(autostartEntryPath(QStringLiteral("S:"))));

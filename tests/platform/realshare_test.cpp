@@ -1,4 +1,5 @@
 #include "core/desktopfailuretext.h"
+#include "core/netdriveautostarttexts.h"
 // Network drives against a real sftp server through gvfs (and sshfs, and Samba where
 // it is there). tests/net/realshare.sh sets the server up and runs these as the
 // server's throw-away user; anywhere else they are skipped.
@@ -32,9 +33,9 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     const QString docs = m_sftp + m_srv + QStringLiteral("/docs");
     const QString small = QStringLiteral("sftp://127.0.0.1:%1%2/small").arg(m_port).arg(m_srv);
     DesktopFailure error;
-    ASSERT_TRUE(connectShare(QStringLiteral("S:"), docs, true, &error))
+    ASSERT_TRUE(connectShare(QStringLiteral("S:"), docs, true, netDriveAutostartTexts(), &error))
         << qPrintable(desktopFailureText(error));
-    ASSERT_TRUE(connectShare(QStringLiteral("T:"), small, false, &error))
+    ASSERT_TRUE(connectShare(QStringLiteral("T:"), small, false, netDriveAutostartTexts(), &error))
         << qPrintable(desktopFailureText(error));
     std::vector<NetShare> shares = gvfsShares();
     const auto find = [&](const QString& drive) -> NetShare {
@@ -109,7 +110,8 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     EXPECT_GE(changed.count(), 1);
     ASSERT_FALSE(outside.isEmpty());
     const QString browsed = shareUrlForFolder(outside + m_srv);
-    ASSERT_TRUE(connectShare(QStringLiteral("U:"), browsed, false, &error))
+    ASSERT_TRUE(
+        connectShare(QStringLiteral("U:"), browsed, false, netDriveAutostartTexts(), &error))
         << qPrintable(desktopFailureText(error));
     EXPECT_EQ(find(QStringLiteral("U:")).path, outside + m_srv);
     ASSERT_TRUE(disconnectShare(find(QStringLiteral("U:")), &error))

@@ -2,6 +2,7 @@
 
 #include "core/desktopfailuretext.h"
 #include "core/messages.h"
+#include "core/netdriveautostarttexts.h"
 #include "core/sizetext.h"
 #include "explorer/lang/qvconsts.h"
 #include "explorer/shell/iconlist.h"
@@ -331,7 +332,7 @@ int ConnectNetDrive(const QString& localName, const QString& remoteName, bool sh
                     bool reconnect)
 {
     platform::DesktopFailure error;
-    if (platform::connectShare(localName, remoteName, reconnect, &error))
+    if (platform::connectShare(localName, remoteName, reconnect, netDriveAutostartTexts(), &error))
         return 0;
     if (showError)
         msg::PlainBox(QStringLiteral("An error occured while connecting:\r\n") +

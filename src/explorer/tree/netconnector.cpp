@@ -2,6 +2,7 @@
 
 #include "core/desktopfailuretext.h"
 #include "core/messages.h"
+#include "core/netdriveautostarttexts.h"
 #include "explorer/tree/netlogindlg.h"
 #include "platform/desktop.h"
 #include "platform/netconnections.h"
@@ -186,7 +187,8 @@ void TNetConnector::mounted(bool ok, const platform::DesktopFailure& error)
     }
     const QString url = m_mount.mountedUrl();
     platform::DesktopFailure recordError;
-    if (!platform::recordConnection(m_drive, url, m_reconnect, &recordError)) {
+    if (!platform::recordConnection(m_drive, url, m_reconnect, netDriveAutostartTexts(),
+                                    &recordError)) {
         msg::ErrorBox(desktopFailureText(recordError));
         Q_EMIT Finished(false);
         return;
