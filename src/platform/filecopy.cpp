@@ -290,8 +290,9 @@ public:
         // looked at. On a network file system each call is a round trip.
         UniqueFd looked(::open(p.constData(), O_PATH | O_CLOEXEC));
         if (!looked)
-            return failure(
-                errno == ENOENT ? CopyStatus::SourceMissing : CopyStatus::SourceUnreadable, errno);
+            return failure(errno == ENOENT ? CopyStatus::SourceMissing
+                                           : CopyStatus::SourceUnreadable,
+                           errno);
         if (::fstat(looked.get(), &m_before) != 0)
             return failure(CopyStatus::SourceUnreadable, errno);
         if (!S_ISREG(m_before.st_mode))
@@ -308,8 +309,9 @@ public:
                 return failure(CopyStatus::SourceChanged, 0);
         }
         if (!m_fd)
-            return failure(
-                errno == ENOENT ? CopyStatus::SourceMissing : CopyStatus::SourceUnreadable, errno);
+            return failure(errno == ENOENT ? CopyStatus::SourceMissing
+                                           : CopyStatus::SourceUnreadable,
+                           errno);
         m_mode = m_before.st_mode;
         if (liftReadOnly && !(m_mode & S_IWUSR) &&
             ::fchmod(m_fd.get(), (m_mode | S_IWUSR) & 07777) == 0) {

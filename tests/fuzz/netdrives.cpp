@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray content = fuzzBytes(data, size);
 
-    const std::vector<platform::NetConnection> connections = platform::parseNetConnections(content);
+    const std::vector<platform::NetConnection> connections =
+        platform::parseNetConnections(content);
     for (const platform::NetConnection& c : connections) {
         FUZZ_CHECK(c.drive.size() == 2 && c.drive[0] >= QLatin1Char('A') &&
                        c.drive[0] <= QLatin1Char('Z') && c.drive[1] == QLatin1Char(':'),

@@ -34,7 +34,8 @@ CopyResult copyTo(const QByteArray& source, const QByteArray& dir, const QByteAr
                   const CopyOptions& options = {}, bool move = false)
 {
     const TargetDirectory target = TargetDirectory::open(q(dir));
-    return move ? moveInto(source, target, name, options) : copyInto(source, target, name, options);
+    return move ? moveInto(source, target, name, options)
+                : copyInto(source, target, name, options);
 }
 } // namespace
 
@@ -129,9 +130,10 @@ TEST(FileCopy, UnreadableSourceLeavesNothing)
     ::chmod(dir.path().constData(), 0777);
     fixture::writeFile(dir / "secret", "x");
     ::chmod((dir / "secret").constData(), 0);
-    EXPECT_EQ(
-        fixture::asUnprivileged([&] { return int(copyFile(q(dir / "secret"), q(dir / "copy"))); }),
-        int(CopyStatus::SourceUnreadable));
+    EXPECT_EQ(fixture::asUnprivileged([&] {
+                  return int(copyFile(q(dir / "secret"), q(dir / "copy")));
+              }),
+              int(CopyStatus::SourceUnreadable));
     EXPECT_FALSE(fixture::exists(dir / "copy"));
 }
 
@@ -176,6 +178,7 @@ TEST(FileCopy, FullDiskLeavesNoFileAndKeepsTheSource)
     fixture::unmount(mount);
 }
 
+
 // A source written to while it is copied: cut short, grown, or rewritten in place. The
 // copy fails and leaves nothing; a move across file systems keeps its source.
 TEST(FileCopy, SourceThatChangesWhileCopiedFails)
@@ -214,8 +217,7 @@ TEST(FileCopy, SourceThatChangesWhileCopiedFails)
             fixture::makeDir(dir / "dst");
             const CopyResult r = copyTo(dir / "src", target, "f", options, move);
             EXPECT_EQ(r.status, CopyStatus::SourceChanged);
-            EXPECT_EQ(copyStatusText(r.status),
-                      QStringLiteral("Quelle hat sich beim Kopieren geändert"));
+            EXPECT_EQ(copyStatusText(r.status), QStringLiteral("Quelle hat sich beim Kopieren geändert"));
             EXPECT_TRUE(fixture::names(target).isEmpty());
             EXPECT_TRUE(fixture::exists(dir / "src"));
         }
@@ -228,8 +230,8 @@ TEST(FileCopy, SourceThatChangesWhileCopiedFails)
 TEST(FileCopy, PseudoFilesAreCopiedToTheirEnd)
 {
     TempDir dir;
-    for (const QByteArray& path :
-         {QByteArray("/proc/version"), QByteArray("/sys/devices/system/cpu/possible")}) {
+    for (const QByteArray& path : {QByteArray("/proc/version"),
+                                   QByteArray("/sys/devices/system/cpu/possible")}) {
         if (!fixture::exists(path))
             continue;
         SCOPED_TRACE(path.constData());

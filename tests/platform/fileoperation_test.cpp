@@ -349,8 +349,7 @@ TEST(FileOperation, ReplacedFilesGoToTheTrashOrTheQuestionComesOnce)
         EXPECT_EQ(fixture::readFile(tmp / "dst/b.txt"), "new b");
         EXPECT_TRUE(isLink(tmp / "dst/l"));
         for (const char* name : {"a.txt", "b.txt", "l"})
-            EXPECT_EQ(fixture::readFile(tmp / "data/Trash/files/" + name),
-                      QByteArray("old ") + name);
+            EXPECT_EQ(fixture::readFile(tmp / "data/Trash/files/" + name), QByteArray("old ") + name);
 
         // No trash: asked once, answered no.
         prepare();

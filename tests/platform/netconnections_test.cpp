@@ -18,6 +18,7 @@ using namespace platform;
 
 namespace {
 
+
 // A stand-in gio that records each call as one line of NUL-terminated arguments, in a
 // configuration folder of the test's own.
 class NetConnect : public ::testing::Test
@@ -65,14 +66,15 @@ protected:
 // escape would reach the autostart entry and the window).
 TEST(NetConnections, RecordKeepsOnlyLinesWeCouldHaveWritten)
 {
-    const std::vector<NetConnection> read = parseNetConnections("X:\tsmb://srv/data\n"
-                                                                "Y:\tsmb://srv/a\rb\n"
-                                                                "Z:\tsftp://h/\x1b[31m\n"
-                                                                "q\tsmb://lower/case\n"
-                                                                "AB:\tsmb://two/letters\n"
-                                                                "W:\t\n"
-                                                                "no tab at all\n"
-                                                                "V:\tsftp://anna@host/home/anna");
+    const std::vector<NetConnection> read = parseNetConnections(
+        "X:\tsmb://srv/data\n"
+        "Y:\tsmb://srv/a\rb\n"
+        "Z:\tsftp://h/\x1b[31m\n"
+        "q\tsmb://lower/case\n"
+        "AB:\tsmb://two/letters\n"
+        "W:\t\n"
+        "no tab at all\n"
+        "V:\tsftp://anna@host/home/anna");
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].url, QStringLiteral("smb://srv/data"));
     EXPECT_EQ(read[1].drive, QStringLiteral("Q:"));
@@ -152,13 +154,12 @@ TEST(NetConnections, GvfsFoldersAndUrls)
               QStringLiteral("sftp://u@h/x"));
     EXPECT_EQ(shareUrlForFolder(QStringLiteral("/home/anna")), QStringLiteral("/home/anna"));
     // A browsed folder's URL leads back to the same mount: port, user and domain kept.
-    for (const char* folder :
-         {"sftp:host=127.0.0.1,port=2322,user=tobrinn", "sftp:host=127.0.0.1,port=2322",
-          "smb-share:domain=HAUS,server=srv,share=data,user=anna",
-          "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
+    for (const char* folder : {"sftp:host=127.0.0.1,port=2322,user=tobrinn",
+                               "sftp:host=127.0.0.1,port=2322",
+                               "smb-share:domain=HAUS,server=srv,share=data,user=anna",
+                               "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
         const QString url = shareUrlForFolder(g + QString::fromUtf8(folder) + QStringLiteral("/x"));
-        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url))
-            << folder << " " << qPrintable(url);
+        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url)) << folder << " " << qPrintable(url);
         EXPECT_EQ(pathBelowShare(QString::fromUtf8(folder), url), QStringLiteral("x")) << folder;
     }
 
@@ -372,8 +373,8 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
     EXPECT_TRUE(calls().isEmpty());
     // U: goes: now the mount goes too. S: stays with its entry.
     ASSERT_TRUE(disconnectShare(shares[1], &error));
-    const QByteArray unmount =
-        "mount" + QByteArray(1, '\0') + "-u" + QByteArray(1, '\0') + other.toUtf8() + '\0';
+    const QByteArray unmount = "mount" + QByteArray(1, '\0') + "-u" + QByteArray(1, '\0') +
+                               other.toUtf8() + '\0';
     EXPECT_EQ(calls(), QList<QByteArray>{unmount});
     ASSERT_EQ(netConnections().size(), 1u);
     EXPECT_EQ(netConnections()[0].drive, QStringLiteral("S:"));
@@ -398,9 +399,8 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
 // A FUSE mount of ours is unmounted with fusermount3 -u and nothing else is touched.
 TEST_F(NetConnect, FuseMountsGoWithFusermount)
 {
-    fixture::writeFile(m_tmp / "bin/fusermount3",
-                       "#!/bin/sh\n"
-                       "printf 'fusermount3 %s\\n' \"$*\" >> \"$RECORD\"\n");
+    fixture::writeFile(m_tmp / "bin/fusermount3", "#!/bin/sh\n"
+                                                  "printf 'fusermount3 %s\\n' \"$*\" >> \"$RECORD\"\n");
     ::chmod((m_tmp / "bin/fusermount3").constData(), 0755);
     NetShare share;
     share.mountPoint = QStringLiteral("/mnt/sshfs eins");
