@@ -34,9 +34,9 @@ struct DesktopFailure
         MountCancelled,          // the user stopped the mount
         InvalidDriveName,        // subject: the drive name given
         ReconnectNeedsDrive,     // reconnect at logon without a drive name
-        ControlCharacterInPath,
-        AutostartFolderIsLink, // subject: the autostart folder
-        RecordNotSaved,        // subject: the file of the connections
+        ControlCharacterInPath,  // a line break or another control character in a share's path
+        AutostartFolderIsLink,   // subject: the autostart folder
+        RecordNotSaved,          // subject: the file of the connections
     };
     DesktopFailure() = default;
     DesktopFailure(Code code, const QString& subject = {}, int value = 0,

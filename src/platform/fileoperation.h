@@ -33,27 +33,27 @@ struct FileOpFailure
 {
     enum class What
     {
-        OneRenameOnly,    // rename was given more than one source
-        TargetNotAFolder, // path: the target given for several sources
-        NotFound,         // path: a source
-        CopyIntoItself,   // path: a folder that would land in itself
-        MoveIntoItself,   //   the same for a move or a rename
-        SameSourceAndTarget,
-        ContainsItself,     // path: a folder met again below itself (a bind mount)
-        NotARegularFile,    // path: a device, a pipe, a socket
-        FolderInTheWay,     // path: a folder in the target that a file would replace
-        FileInTheWay,       // path: something else where a folder is to go
-        Read,               // path, error
-        Move,               // path, error
-        Create,             // path, error
-        Trash,              // path, error
-        Replace,            // path, error
-        RemoveSource,       // path, error
-        RemoveFolder,       // path, error: a moved folder that stays behind
-        Delete,             // path, error
-        Rename,             // path, error
-        Copy,               // path, target: the file copy's status and error
-        ReplaceWithoutTrash // path: nothing to take the file there, and no leave to delete it
+        OneRenameOnly,       // rename was given more than one source
+        TargetNotAFolder,    // path: the target given for several sources
+        NotFound,            // path: a source
+        CopyIntoItself,      // path: a folder that would land in itself
+        MoveIntoItself,      //   the same for a move or a rename
+        SameSourceAndTarget, // path: a source that is its own target
+        ContainsItself,      // path: a folder met again below itself (a bind mount)
+        NotARegularFile,     // path: a device, a pipe, a socket
+        FolderInTheWay,      // path: a folder in the target that a file would replace
+        FileInTheWay,        // path: something else where a folder is to go
+        Read,                // path, error
+        Move,                // path, error
+        Create,              // path, error
+        Trash,               // path, error
+        Replace,             // path, error
+        RemoveSource,        // path, error
+        RemoveFolder,        // path, error: a moved folder that stays behind
+        Delete,              // path, error
+        Rename,              // path, error
+        Copy,                // path, target: the file copy's status and error
+        ReplaceWithoutTrash  // path: nothing to take the file there, and no leave to delete it
     };
     FileOpFailure(What what, const QString& path = {}, const QString& target = {}, int error = 0,
                   CopyStatus status = CopyStatus::Ok)
