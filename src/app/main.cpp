@@ -12,6 +12,22 @@
 
 namespace {
 
+// Why the module at path cannot be used, for the message on standard error.
+std::string moduleFailureText(const std::string& path, const platform::ModuleFailure& failure)
+{
+    switch (failure.what) {
+    case platform::ModuleFailure::None:
+        break;
+    case platform::ModuleFailure::Unopened:
+        return path + ": " + std::strerror(failure.error);
+    case platform::ModuleFailure::Untrusted:
+        return path + ": gehört einem anderen Benutzer oder ist für alle beschreibbar";
+    case platform::ModuleFailure::Unloaded:
+        return failure.detail;
+    }
+    return {};
+}
+
 // A module of ours: beside the program in a build folder, in the library folder of an
 // installed one.
 void* moduleFunction(const char* module, const char* function)
@@ -20,13 +36,13 @@ void* moduleFunction(const char* module, const char* function)
     std::string path = folder + module;
     if (::access(path.c_str(), F_OK) != 0)
         path = folder + TOBRIN_WINDOW_RELATIVE "/" + module;
-    std::string error;
-    void* found = platform::moduleFunction(path, function, error);
+    platform::ModuleFailure failure;
+    void* found = platform::moduleFunction(path, function, failure);
     if (!found)
         std::fprintf(stderr, "tobrin: %s lässt sich nicht laden: %s\n",
                      std::strcmp(module, "tobrin-window.so") == 0 ? "Das Fenster"
                                                                   : "Die Befehlszeile",
-                     error.c_str());
+                     moduleFailureText(path, failure).c_str());
     return found;
 }
 

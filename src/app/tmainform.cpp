@@ -1,6 +1,7 @@
 #include "tmainform.h"
 
 #include "core/collectionlist.h"
+#include "core/desktopfailuretext.h"
 #include "core/filecollector.h"
 #include "core/filesizes.h"
 #include "core/messages.h"
@@ -809,9 +810,9 @@ QString Tmainform::HelpUrl(int topic)
 
 void Tmainform::Hilfe2Click()
 {
-    QString error;
+    platform::DesktopFailure error;
     if (!platform::openHelpPage(HelpUrl(100), &error))
-        msg::ErrorBox(error);
+        msg::ErrorBox(desktopFailureText(error));
 }
 
 // ---- shortcuts and info ------------------------------------------------------------

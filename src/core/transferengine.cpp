@@ -1,6 +1,7 @@
 #include "transferengine.h"
 
 #include "collectionlist.h"
+#include "copystatustext.h"
 #include "copyworkers.h"
 #include "fileidset.h"
 #include "platform/filecopy.h"
@@ -603,7 +604,7 @@ void TransferRun::report(const platform::CopyResult& r, const QString& source, b
     }
     if (isSameNameFailure(r.status))
         m_result.sameNameFailed.append(source);
-    m_hooks.lineFailed(i, source, platform::copyStatusText(r.status, r.error));
+    m_hooks.lineFailed(i, source, copyStatusText(r.status, r.error));
     ++m_result.failed;
     ++i;
     m_hooks.afterFile();

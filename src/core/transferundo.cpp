@@ -1,5 +1,6 @@
 #include "transferundo.h"
 
+#include "copystatustext.h"
 #include "platform/filecopy.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
@@ -64,7 +65,7 @@ QString bringBack(const JournalEntry& entry)
         return QStringLiteral("%1 ist inzwischen belegt; %2 bleibt")
             .arg(entry.source, entry.target);
     return QStringLiteral("%1 kann nicht nach %2 zurück: %3")
-        .arg(entry.target, entry.source, platform::copyStatusText(r.status, r.error));
+        .arg(entry.target, entry.source, copyStatusText(r.status, r.error));
 }
 
 // Undoes one entry; the reason when it is left alone.

@@ -1,5 +1,6 @@
 #include "tinfodialog.h"
 
+#include "core/desktopfailuretext.h"
 #include "core/messages.h"
 #include "httpclient.h"
 #include "installer.h"
@@ -338,9 +339,9 @@ bool Tinfodialog::waitForDesktop(const std::function<bool()>& open)
 void Tinfodialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        QString error;
+        platform::DesktopFailure error;
         if (!waitForDesktop([&] { return platform::openHelpPage(helpUrl(), &error); }))
-            msg::ErrorBox(error);
+            msg::ErrorBox(desktopFailureText(error));
         return;
     }
     QDialog::keyPressEvent(event);

@@ -78,15 +78,11 @@ QString resolveUserDir(const QByteArray& value)
     return QString();
 }
 
-QString notFound(const QString& what)
-{
-    return QStringLiteral("Das Programm \"%1\" wurde nicht gefunden.").arg(what);
-}
-
-void setError(QString* error, const QString& text)
+void setError(DesktopFailure* error, DesktopFailure::Code code, const QString& subject = {},
+              int value = 0, const QString& detail = {})
 {
     if (error)
-        *error = text;
+        *error = DesktopFailure{code, subject, value, detail};
 }
 
 // What the processes of a start write back to us through the pipe: the start failed
@@ -254,22 +250,20 @@ bool awaitReport(int fd, int timeoutMs)
     return ready;
 }
 
-bool runTool(const QString& name, const QString& program, const QStringList& args, QString* error)
+bool runTool(const QString& name, const QString& program, const QStringList& args,
+             DesktopFailure* error)
 {
     QProcess process;
     process.start(program, args);
     if (!process.waitForStarted()) {
-        setError(error, QStringLiteral("\"%1\" konnte nicht gestartet werden: %2")
-                            .arg(name, process.errorString()));
+        setError(error, DesktopFailure::StartFailed, name, 0, process.errorString());
         return false;
     }
     process.closeWriteChannel();
     if (!process.waitForFinished(GioTimeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
-        setError(error, QStringLiteral("\"%1\" hat nach %2 Sekunden nicht geantwortet.")
-                            .arg(name)
-                            .arg(GioTimeoutMs / 1000));
+        setError(error, DesktopFailure::TimedOut, name, GioTimeoutMs / 1000);
         return false;
     }
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
@@ -278,18 +272,18 @@ bool runTool(const QString& name, const QString& program, const QStringList& arg
     if (text.isEmpty())
         text = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     if (text.isEmpty())
-        text = QStringLiteral("\"%1 %2\" ist fehlgeschlagen (Code %3).")
-                   .arg(name, args.join(QLatin1Char(' ')))
-                   .arg(process.exitCode());
-    setError(error, text);
+        setError(error, DesktopFailure::ToolFailed,
+                 name + QLatin1Char(' ') + args.join(QLatin1Char(' ')), process.exitCode());
+    else
+        setError(error, DesktopFailure::ToolMessage, name, 0, text);
     return false;
 }
 
-bool runGio(const QStringList& args, QString* error)
+bool runGio(const QStringList& args, DesktopFailure* error)
 {
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (gio.isEmpty()) {
-        setError(error, notFound(QStringLiteral("gio")));
+        setError(error, DesktopFailure::ProgramMissing, QStringLiteral("gio"));
         return false;
     }
     return runTool(QStringLiteral("gio"), gio, args, error);
@@ -378,19 +372,19 @@ QString specialFolderPath(int csidl)
     }
 }
 
-bool openWithDefaultApp(const QString& path, QString* error)
+bool openWithDefaultApp(const QString& path, DesktopFailure* error)
 {
     if (path.isEmpty()) {
-        setError(error, QStringLiteral("Es wurde keine Datei angegeben."));
+        setError(error, DesktopFailure::NoFileGiven);
         return false;
     }
     if (path.startsWith(QLatin1Char('/')) && !exists(path)) {
-        setError(error, QStringLiteral("\"%1\" wurde nicht gefunden.").arg(path));
+        setError(error, DesktopFailure::NotFound, path);
         return false;
     }
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
-        setError(error, notFound(QStringLiteral("xdg-open")));
+        setError(error, DesktopFailure::ProgramMissing, QStringLiteral("xdg-open"));
         return false;
     }
     int err = 0;
@@ -409,19 +403,11 @@ bool openWithDefaultApp(const QString& path, QString* error)
         return true;
     }
     if (err != 0)
-        setError(
-            error,
-            QStringLiteral("\"%1\" konnte nicht geöffnet werden: %2").arg(path, errorText(err)));
+        setError(error, DesktopFailure::OpenFailed, path, err);
     else if (WIFEXITED(report.value))
-        setError(error, QStringLiteral("\"%1\" konnte nicht geöffnet werden: xdg-open endete "
-                                       "mit Code %2.")
-                            .arg(path)
-                            .arg(WEXITSTATUS(report.value)));
+        setError(error, DesktopFailure::OpenerExited, path, WEXITSTATUS(report.value));
     else
-        setError(error, QStringLiteral("\"%1\" konnte nicht geöffnet werden: xdg-open wurde "
-                                       "durch Signal %2 beendet.")
-                            .arg(path)
-                            .arg(WTERMSIG(report.value)));
+        setError(error, DesktopFailure::OpenerKilled, path, WTERMSIG(report.value));
     return false;
 }
 
@@ -430,13 +416,13 @@ void setOpenerWaitLimit(int milliseconds)
     g_openerWaitMs = milliseconds;
 }
 
-bool openHelpPage(const QString& url, QString* error)
+bool openHelpPage(const QString& url, DesktopFailure* error)
 {
     if (url.startsWith(QLatin1String("file://"))) {
         const QString encoded = url.mid(7).section(QLatin1Char('#'), 0, 0);
         const QString page = decodeName(QByteArray::fromPercentEncoding(encoded.toUtf8()));
         if (!exists(page)) {
-            setError(error, QStringLiteral("Die Hilfedatei %1 wurde nicht gefunden.").arg(page));
+            setError(error, DesktopFailure::HelpPageMissing, page);
             return false;
         }
     }
@@ -484,24 +470,24 @@ bool isProgram(const QString& path)
 }
 
 bool startProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                  QString* error)
+                  DesktopFailure* error)
 {
     if (program.isEmpty()) {
-        setError(error, QStringLiteral("Es wurde kein Programm angegeben."));
+        setError(error, DesktopFailure::NoProgramGiven);
         return false;
     }
     QString path = program;
     if (!program.contains(QLatin1Char('/'))) {
         path = QStandardPaths::findExecutable(program);
         if (path.isEmpty()) {
-            setError(error, notFound(program));
+            setError(error, DesktopFailure::ProgramMissing, program);
             return false;
         }
     }
     const QByteArray encoded = encodeName(path);
     struct stat st;
     if (::stat(encoded.constData(), &st) != 0) {
-        setError(error, QStringLiteral("\"%1\" wurde nicht gefunden.").arg(program));
+        setError(error, DesktopFailure::NotFound, program);
         return false;
     }
     const bool byName = !program.contains(QLatin1Char('/'));
@@ -518,30 +504,28 @@ bool startProgram(const QString& program, const QStringList& args, const QString
         return true;
     if (err == ENOEXEC) // executable bit but no program the kernel knows
         return openWithDefaultApp(path, error);
-    setError(
-        error,
-        QStringLiteral("\"%1\" konnte nicht gestartet werden: %2").arg(program, errorText(err)));
+    setError(error, DesktopFailure::StartFailed, program, err);
     return false;
 }
 
-bool mountNetworkShare(const QString& url, QString* error)
+bool mountNetworkShare(const QString& url, DesktopFailure* error)
 {
     return runGio({QStringLiteral("mount"), uncToUrl(url)}, error);
 }
 
-bool unmountNetworkShare(const QString& mountOrUrl, QString* error)
+bool unmountNetworkShare(const QString& mountOrUrl, DesktopFailure* error)
 {
     return runGio({QStringLiteral("mount"), QStringLiteral("-u"), uncToUrl(mountOrUrl)}, error);
 }
 
-bool unmountFuse(const QString& mountPoint, QString* error)
+bool unmountFuse(const QString& mountPoint, DesktopFailure* error)
 {
     for (const QString name : {QStringLiteral("fusermount3"), QStringLiteral("fusermount")}) {
         const QString program = QStandardPaths::findExecutable(name);
         if (!program.isEmpty())
             return runTool(name, program, {QStringLiteral("-u"), mountPoint}, error);
     }
-    setError(error, notFound(QStringLiteral("fusermount3")));
+    setError(error, DesktopFailure::ProgramMissing, QStringLiteral("fusermount3"));
     return false;
 }
 

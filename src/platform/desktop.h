@@ -1,11 +1,14 @@
 #pragma once
 
+#include "desktopfailure.h"
+
 #include <QString>
 #include <QStringList>
 
 // Desktop integration: the user's XDG folders, opening files with their default
 // application, starting programs, and network shares through gio. Errors come back as
-// texts for the caller to show; nothing here talks to the user itself.
+// a DesktopFailure for the caller to word and show; nothing here talks to the user
+// itself.
 namespace platform {
 
 // $HOME, else the home folder of the user's passwd entry. No trailing "/" (except "/").
@@ -39,20 +42,20 @@ QString specialFolderPath(int csidl);
 // Opens a file, folder or URL with the desktop's default application through xdg-open
 // and waits for xdg-open's verdict while the events keep running (the windows paint
 // and answer meanwhile). An absolute path must exist. Names are handed over byte for
-// byte, so names that are not UTF-8 open too. False with a reason when xdg-open is
+// byte, so names that are not UTF-8 open too. False with the reason when xdg-open is
 // missing, cannot be started or ends with an error: then no application took the
 // file. True when it ends well, and also when it is still running after the wait
 // limit (5 seconds; without a desktop helper xdg-open runs the application it found
 // in the foreground) or the event loop is told to quit meanwhile.
-bool openWithDefaultApp(const QString& path, QString* error = nullptr);
+bool openWithDefaultApp(const QString& path, DesktopFailure* error = nullptr);
 // How long openWithDefaultApp waits for xdg-open's verdict.
 void setOpenerWaitLimit(int milliseconds);
 
 // Opens a help page in the browser: url is the page's file:// URL, with a topic
 // anchor (#100). A page that is not there is not handed to the browser, which would
-// show an error page of its own: false, and error says "Die Hilfedatei PATH wurde
-// nicht gefunden.". Otherwise as openWithDefaultApp.
-bool openHelpPage(const QString& url, QString* error = nullptr);
+// show an error page of its own: false with HelpPageMissing and the page's path.
+// Otherwise as openWithDefaultApp.
+bool openHelpPage(const QString& url, DesktopFailure* error = nullptr);
 
 // Whether the file at path is a program to run rather than a document to open: a
 // regular file we may execute whose type, judged by its name and its content as file
@@ -69,17 +72,17 @@ bool isProgram(const QString& path);
 // openWithDefaultApp and its wait. Nothing here asks the user: callers that open what
 // the user picked ask before they hand a program over.
 bool startProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                  QString* error = nullptr);
+                  DesktopFailure* error = nullptr);
 
 // "gio mount URL" and "gio mount -u MOUNT-OR-URL", run synchronously with a timeout.
 // A \\server\share path is turned into smb://server/share first. On failure error gets
-// gio's own message (its standard error), or a text of ours when gio is missing, timed
-// out or said nothing. gio cannot ask for a password here: its standard input is
-// closed, so a share that needs one fails instead of waiting.
-bool mountNetworkShare(const QString& url, QString* error = nullptr);
-bool unmountNetworkShare(const QString& mountOrUrl, QString* error = nullptr);
+// gio's own message (ToolMessage, its standard error), or the code for gio missing,
+// timed out or failing without a word. gio cannot ask for a password here: its
+// standard input is closed, so a share that needs one fails instead of waiting.
+bool mountNetworkShare(const QString& url, DesktopFailure* error = nullptr);
+bool unmountNetworkShare(const QString& mountOrUrl, DesktopFailure* error = nullptr);
 // "fusermount3 -u MOUNTPOINT" (fusermount where there is no fusermount3), as above.
-bool unmountFuse(const QString& mountPoint, QString* error = nullptr);
+bool unmountFuse(const QString& mountPoint, DesktopFailure* error = nullptr);
 
 // \\server\share\dir -> smb://server/share/dir (path segments percent-encoded where a
 // URL needs it). Anything else is returned unchanged.

@@ -103,12 +103,12 @@ QString defaultApplicationFor(const QString& mimeType)
 }
 
 bool launchDesktopEntry(const QString& entryPath, const QStringList& files,
-                        const QString& workingDir, QString* error)
+                        const QString& workingDir, DesktopFailure* error)
 {
     const Shortcut entry = readShortcut(entryPath);
     if (entry.kind != Shortcut::Application) {
         if (error)
-            *error = QStringLiteral("%1 nennt kein Programm").arg(entryPath);
+            *error = {DesktopFailure::NotAnApplication, entryPath};
         return false;
     }
     return startApplication(entry, files, workingDir, error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktopfailure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,10 +21,10 @@ QString defaultApplicationFor(const QString& mimeType);
 // subfolder as the entry id rules say); empty when none is there.
 QString desktopEntryPath(const QString& id);
 
-// Starts the application of a desktop entry with files, in workingDir. False, with a
-// German text in error, when the entry cannot be read, has no Exec line, or its
-// program cannot be started.
+// Starts the application of a desktop entry with files, in workingDir. False with the
+// reason when the entry cannot be read or is no application (NotAnApplication), has no
+// Exec line, or its program cannot be started.
 bool launchDesktopEntry(const QString& entryPath, const QStringList& files,
-                        const QString& workingDir, QString* error = nullptr);
+                        const QString& workingDir, DesktopFailure* error = nullptr);
 
 } // namespace platform

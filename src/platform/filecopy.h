@@ -40,10 +40,6 @@ enum class CopyStatus
     Cancelled,
 };
 
-// What went wrong, for a person: the system's error text where the system refused,
-// our own words where we did.
-QString copyStatusText(CopyStatus status, int error = 0);
-
 // A directory held open, so that everything below it is reached from its descriptor and
 // no symbolic link on the way can lead somewhere else.
 class TargetDirectory

@@ -79,6 +79,8 @@ bool isTargetFolder(const QString& target)
 
 class Operation
 {
+    using What = FileOpFailure::What;
+
 public:
     Operation(FileOp op, FileOpObserver& observer) : m_op(op), m_observer(observer) {}
 
@@ -88,17 +90,18 @@ private:
     bool stopped() const { return m_cancelled; }
     // Reported at once and followed by a progress report, so that a dialog stays up to
     // date and a cancel is heard during a run of failures too.
-    void fail(const QString& text) { failItem(m_inItem ? m_item : 0, text); }
+    void fail(const FileOpFailure& failure) { failItem(m_inItem ? m_item : 0, failure); }
+    void fail(What what, const QString& path = {}) { fail(FileOpFailure{what, path}); }
     // A failure of the source numbered item (0: of none), told perhaps after later ones
     // began: a moved file is found to have failed when its batch settles.
-    void failItem(int item, const QString& text)
+    void failItem(int item, const FileOpFailure& failure)
     {
         m_ok = false;
         if (item > 0 && !m_failedItemNumbers.contains(item)) {
             m_failedItemNumbers.insert(item);
             ++m_failedItems;
         }
-        m_observer.error(text);
+        m_observer.error(failure);
         if (!m_cancelled)
             tick(m_current);
     }
@@ -112,10 +115,10 @@ private:
     // Removes the sources of the moved files in m_moves once their copies are on the
     // disk, and the moved folders that held them, in the order they were done.
     void settleMoves();
-    void failErrno(const QString& what, const QString& path) { failError(what, path, lastError()); }
-    void failError(const QString& what, const QString& path, int error)
+    void failErrno(What what, const QString& path) { failError(what, path, lastError()); }
+    void failError(What what, const QString& path, int error)
     {
-        fail(what % u" \"" % path % u"\": " % errorText(error));
+        fail(FileOpFailure{what, path, {}, error});
     }
     bool tick(const QString& current)
     {
@@ -132,7 +135,6 @@ private:
             m_withoutTrash = m_observer.confirmPermanentDelete(target);
         return *m_withoutTrash;
     }
-    static QString folderInTheWay(const QString& target);
 
     qint64 measure(const QString& path, const FileInfo& info);
     // known: the source as lstat saw it, where the caller looked already.
@@ -242,7 +244,7 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
         break;
     case FileOp::Rename:
         if (sources.size() != 1) {
-            fail(QStringLiteral("Es kann nur ein Objekt auf einmal umbenannt werden."));
+            fail(What::OneRenameOnly);
             break;
         }
         beginItem(sources.first());
@@ -253,7 +255,7 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
         const QString dest = withoutTrailingSlash(target);
         const bool intoFolder = isTargetFolder(target);
         if (!intoFolder && sources.size() > 1) {
-            fail(u"Das Ziel \"" % target % u"\" ist kein Ordner.");
+            fail(What::TargetNotAFolder, target);
             break;
         }
         // Byte progress matters only where data is really copied: a move within
@@ -278,21 +280,20 @@ FileOpResult Operation::run(const QStringList& sources, const QString& target)
             const FileInfo& info = infos[std::size_t(i)];
             beginItem(s);
             if (!found[std::size_t(i)]) {
-                fail(u"\"" % s % u"\" wurde nicht gefunden.");
+                fail(What::NotFound, s);
                 continue;
             }
             // A link is copied or moved as a link, so only a real folder can land in
             // itself: when it is the folder that receives the copy, or any folder above.
             if (S_ISDIR(info.mode) && !info.isLink &&
                 (isInside(d, s) || folderLiesWithin(parentPath(d), info.device, info.inode))) {
-                fail(u"Der Ordner \"" % s % u"\" kann nicht in sich selbst " %
-                     (m_op == FileOp::Move ? u"verschoben" : u"kopiert") % u" werden.");
+                fail(m_op == FileOp::Move ? What::MoveIntoItself : What::CopyIntoItself, s);
                 continue;
             }
             FileInfo there;
             if (d == s ||
                 (lstatPath(d, there) && there.device == info.device && there.inode == info.inode)) {
-                fail(u"Quelle und Ziel sind gleich: \"" % s % u"\"");
+                fail(What::SameSourceAndTarget, s);
                 continue;
             }
             transfer(s, d, m_op == FileOp::Move, &info);
@@ -315,12 +316,11 @@ void Operation::settleMoves()
         if (s.ticket != 0) {
             const CopyResult& result = results[s.ticket];
             if (!result.ok())
-                failItem(s.item, u"\"" % s.source % u"\" \u2192 \"" % s.target % u"\": " %
-                                     copyStatusText(result.status, result.error));
+                failItem(s.item, FileOpFailure{What::Copy, s.source, s.target, result.error,
+                                               result.status});
         } else if (!removeDirectory(s.source) && lastError() != ENOTEMPTY &&
                    lastError() != EEXIST) {
-            failItem(s.item, u"Der Ordner konnte nicht entfernt werden: \"" % s.source % u"\": " %
-                                 errorText(lastError()));
+            failItem(s.item, FileOpFailure{What::RemoveFolder, s.source, {}, lastError()});
         }
     }
 }
@@ -330,7 +330,7 @@ void Operation::transfer(const QString& source, const QString& target, bool move
 {
     FileInfo looked;
     if (!known && !lstatPath(source, looked)) {
-        failErrno(QStringLiteral("Fehler beim Lesen von"), source);
+        failErrno(What::Read, source);
         return;
     }
     const FileInfo& info = known ? *known : looked;
@@ -339,7 +339,7 @@ void Operation::transfer(const QString& source, const QString& target, bool move
         // Within one file system a move is a rename, unless it has to merge.
         const TargetDirectory& dir = receiving(target);
         if (!dir.valid()) {
-            failError(QStringLiteral("Fehler beim Verschieben von"), source, dir.error());
+            failError(What::Move, source, dir.error());
             return;
         }
         const int error = renameInto(source, dir, encodeName(fileName(target)));
@@ -348,7 +348,7 @@ void Operation::transfer(const QString& source, const QString& target, bool move
             return;
         }
         if (error != EXDEV && error != EEXIST && error != ENOTEMPTY) {
-            failError(QStringLiteral("Fehler beim Verschieben von"), source, error);
+            failError(What::Move, source, error);
             return;
         }
     }
@@ -359,12 +359,7 @@ void Operation::transfer(const QString& source, const QString& target, bool move
     else if (S_ISREG(info.mode))
         copyFileTo(source, target, move);
     else
-        fail(u"\"" % source % u"\" ist keine gewöhnliche Datei.");
-}
-
-QString Operation::folderInTheWay(const QString& target)
-{
-    return u"\"" % target % u"\" ist ein Ordner und wird nicht durch eine Datei ersetzt.";
+        fail(What::NotARegularFile, source);
 }
 
 const TargetDirectory& Operation::receiving(const QString& target)
@@ -384,7 +379,7 @@ void Operation::copyFileTo(const QString& source, const QString& target, bool mo
         switch (replace(target, false)) {
         case ReplaceChoice::Replace:
             if (S_ISDIR(existing.st_mode)) {
-                fail(folderInTheWay(target));
+                fail(What::FolderInTheWay, target);
                 return;
             }
             replaceTarget = true;
@@ -416,8 +411,7 @@ void Operation::copyFileTo(const QString& source, const QString& target, bool mo
         return;
     }
     if (!result.ok()) {
-        fail(u"\"" % source % u"\" \u2192 \"" % target % u"\": " %
-             copyStatusText(result.status, result.error));
+        fail(FileOpFailure{What::Copy, source, target, result.error, result.status});
         return;
     }
     if (result.ticket != 0) {
@@ -435,13 +429,13 @@ void Operation::copyLink(const QString& source, const QString& target, bool move
     QByteArray dest(4096, '\0');
     const ssize_t n = ::readlink(encodeName(source).constData(), dest.data(), size_t(dest.size()));
     if (n < 0) {
-        failErrno(QStringLiteral("Fehler beim Lesen von"), source);
+        failErrno(What::Read, source);
         return;
     }
     dest.truncate(n);
     const TargetDirectory& dir = receiving(target);
     if (!dir.valid()) {
-        failError(QStringLiteral("Fehler beim Anlegen von"), target, dir.error());
+        failError(What::Create, target, dir.error());
         return;
     }
     const QByteArray name = encodeName(fileName(target));
@@ -450,31 +444,30 @@ void Operation::copyLink(const QString& source, const QString& target, bool move
         if (replace(target, false) != ReplaceChoice::Replace)
             return;
         if (S_ISDIR(existing.st_mode)) {
-            fail(folderInTheWay(target));
+            fail(What::FolderInTheWay, target);
             return;
         }
         // The file there goes to the trash first (not in one step with the new link,
         // but never lost: it can be restored from there).
         if (canTrash(target)) {
             if (!moveToTrash(target)) {
-                failError(QStringLiteral("Fehler beim Verschieben in den Papierkorb:"), target,
-                          errno);
+                failError(What::Trash, target, errno);
                 return;
             }
         } else if (!mayReplaceWithoutTrash(target)) {
-            fail(u"\"" % target % u"\": " % copyStatusText(CopyStatus::NoTrash));
+            fail(What::ReplaceWithoutTrash, target);
             return;
         } else if (::unlinkat(dir.fd(), name.constData(), 0) != 0) {
-            failError(QStringLiteral("Fehler beim Ersetzen von"), target, errno);
+            failError(What::Replace, target, errno);
             return;
         }
     }
     if (::symlinkat(dest.constData(), dir.fd(), name.constData()) != 0)
-        failError(QStringLiteral("Fehler beim Anlegen von"), target, errno);
+        failError(What::Create, target, errno);
     else if (const int error = move ? dir.sync() : 0) // the new link is on the disk first
-        failError(QStringLiteral("Fehler beim Anlegen von"), target, error);
+        failError(What::Create, target, error);
     else if (move && !removeFile(source))
-        failErrno(QStringLiteral("Die Quelle konnte nicht entfernt werden:"), source);
+        failErrno(What::RemoveSource, source);
 }
 
 void Operation::copyFolder(const QString& source, const QString& target, bool move,
@@ -484,38 +477,38 @@ void Operation::copyFolder(const QString& source, const QString& target, bool mo
     // once more: on a file system whose folders form a real loop that would never end.
     const std::pair<quint64, quint64> identity(info.device, info.inode);
     if (std::find(m_copying.begin(), m_copying.end(), identity) != m_copying.end()) {
-        fail(u"Der Ordner \"" % source % u"\" enthält sich selbst und wird nicht kopiert.");
+        fail(What::ContainsItself, source);
         return;
     }
     const TargetDirectory& parent = receiving(target);
     if (!parent.valid()) {
-        failError(QStringLiteral("Fehler beim Anlegen von"), target, parent.error());
+        failError(What::Create, target, parent.error());
         return;
     }
     const QByteArray name = encodeName(fileName(target));
     struct stat existing;
     if (::fstatat(parent.fd(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISDIR(existing.st_mode)) {
-            fail(u"\"" % target % u"\" existiert bereits und ist kein Ordner.");
+            fail(What::FileInTheWay, target);
             return;
         }
         // Merging into an existing folder is a replace of that folder's content.
         if (replace(target, true) != ReplaceChoice::Replace)
             return;
     } else if (::mkdirat(parent.fd(), name.constData(), 0777) != 0) {
-        failError(QStringLiteral("Fehler beim Anlegen von"), target, errno);
+        failError(What::Create, target, errno);
         return;
     }
     // Everything below is reached from the folder's descriptor: a folder that is
     // swapped for a link meanwhile leads nowhere else.
     const TargetDirectory folder = parent.enter(name);
     if (!folder.valid()) {
-        failError(QStringLiteral("Fehler beim Anlegen von"), target, folder.error());
+        failError(What::Create, target, folder.error());
         return;
     }
     std::vector<FileInfo> entries;
     if (!listDirectory(source, entries)) {
-        failErrno(QStringLiteral("Fehler beim Lesen von"), source);
+        failErrno(What::Read, source);
         return;
     }
     const TargetDirectory* outer = std::exchange(m_filling, &folder);
@@ -541,37 +534,36 @@ void Operation::copyFolder(const QString& source, const QString& target, bool mo
 void Operation::remove(const QString& path)
 {
     if (!exists(path)) {
-        fail(u"\"" % path % u"\" wurde nicht gefunden.");
+        fail(What::NotFound, path);
         return;
     }
     if (canTrash(path)) {
         if (!moveToTrash(path)) {
-            const int error = errno; // the trash reports its cause through errno
-            fail(QStringLiteral("Fehler beim Verschieben in den Papierkorb: \"") + path +
-                 QStringLiteral("\": ") + errorText(error));
+            // the trash reports its cause through errno
+            failError(What::Trash, path, errno);
         }
         return;
     }
     if (!m_observer.confirmPermanentDelete(path))
         return;
     if (!removeTree(path))
-        failErrno(QStringLiteral("Fehler beim Löschen von"), path);
+        failErrno(What::Delete, path);
 }
 
 void Operation::rename(const QString& source, const QString& target)
 {
     if (!exists(source)) {
-        fail(u"\"" % source % u"\" wurde nicht gefunden.");
+        fail(What::NotFound, source);
         return;
     }
     if (source == target)
         return;
     if (isDirectory(source) && isInside(target, source)) {
-        fail(u"Der Ordner \"" % source % u"\" kann nicht in sich selbst verschoben werden.");
+        fail(What::MoveIntoItself, source);
         return;
     }
     if (!renamePath(source, target, false))
-        failErrno(QStringLiteral("Fehler beim Umbenennen von"), source);
+        failErrno(What::Rename, source);
 }
 
 } // namespace

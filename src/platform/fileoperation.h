@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filecopy.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,47 @@ enum class ReplaceChoice
     Cancel
 };
 
+// One failure of an operation, for the observer to word: what failed, on which path
+// (and target), and the errno or the file copy's verdict.
+struct FileOpFailure
+{
+    enum class What
+    {
+        OneRenameOnly,       // rename was given more than one source
+        TargetNotAFolder,    // path: the target given for several sources
+        NotFound,            // path: a source
+        CopyIntoItself,      // path: a folder that would land in itself
+        MoveIntoItself,      //   the same for a move or a rename
+        SameSourceAndTarget, // path: a source that is its own target
+        ContainsItself,      // path: a folder met again below itself (a bind mount)
+        NotARegularFile,     // path: a device, a pipe, a socket
+        FolderInTheWay,      // path: a folder in the target that a file would replace
+        FileInTheWay,        // path: something else where a folder is to go
+        Read,                // path, error
+        Move,                // path, error
+        Create,              // path, error
+        Trash,               // path, error
+        Replace,             // path, error
+        RemoveSource,        // path, error
+        RemoveFolder,        // path, error: a moved folder that stays behind
+        Delete,              // path, error
+        Rename,              // path, error
+        Copy,                // path, target: the file copy's status and error
+        ReplaceWithoutTrash  // path: nothing to take the file there, and no leave to delete it
+    };
+    FileOpFailure(What what, const QString& path = {}, const QString& target = {}, int error = 0,
+                  CopyStatus status = CopyStatus::Ok)
+        : what(what), path(path), target(target), error(error), status(status)
+    {
+    }
+
+    What what;
+    QString path;
+    QString target;
+    int error = 0; // errno
+    CopyStatus status = CopyStatus::Ok;
+};
+
 class FileOpObserver
 {
 public:
@@ -38,7 +81,7 @@ public:
     virtual ReplaceChoice askReplace(const QString& target, bool isFolder, bool& forAll) = 0;
     // One item failed; the operation goes on with the next. Failures are told as they
     // happen; a dialog collects them and shows them together at the end.
-    virtual void error(const QString& text) = 0;
+    virtual void error(const FileOpFailure& failure) = 0;
     // Progress in bytes (copies) or items (deletes); false cancels. Also reported after
     // each failure, so that a run of failures keeps a progress dialog up to date and
     // can be cancelled.

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,16 +33,16 @@ std::string programFolder()
     return folder;
 }
 
-void* moduleFunction(const std::string& path, const char* name, std::string& error)
+void* moduleFunction(const std::string& path, const char* name, ModuleFailure& failure)
 {
     // Only code that no one else could have put there.
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
-        error = path + ": " + std::strerror(errno);
+        failure = {ModuleFailure::Unopened, errno, {}};
         return nullptr;
     }
     if (!trustedBesideProgram(fd.get(), S_IWOTH)) {
-        error = path + ": gehört einem anderen Benutzer oder ist für alle beschreibbar";
+        failure = {ModuleFailure::Untrusted, 0, {}};
         return nullptr;
     }
     // Opened through the descriptor that was checked, so that the file cannot be
@@ -52,8 +51,10 @@ void* moduleFunction(const std::string& path, const char* name, std::string& err
     std::snprintf(opened, sizeof opened, "/proc/self/fd/%d", fd.get());
     void* module = ::dlopen(opened, RTLD_NOW | RTLD_LOCAL);
     void* function = module ? ::dlsym(module, name) : nullptr;
-    if (!function)
-        error = ::dlerror();
+    if (!function) {
+        const char* why = ::dlerror();
+        failure = {ModuleFailure::Unloaded, 0, why ? why : ""};
+    }
     return function;
 }
 

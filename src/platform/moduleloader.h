@@ -18,9 +18,24 @@ bool trustedBesideProgram(int fd, mode_t refusedWriteBits);
 // not tell.
 std::string programFolder();
 
+// Why a module could not be used, for the program to word.
+struct ModuleFailure
+{
+    enum What
+    {
+        None,
+        Unopened,  // error: errno of opening the file
+        Untrusted, // not trustedBesideProgram
+        Unloaded,  // detail: the dynamic loader's own text
+    };
+    What what = None;
+    int error = 0;
+    std::string detail;
+};
+
 // Opens a shared module of ours and finds the function name in it. The module stays
 // loaded until the process ends. A module that is not trustedBesideProgram (everyone
-// may write it) is refused. nullptr with error set when anything fails.
-void* moduleFunction(const std::string& path, const char* name, std::string& error);
+// may write it) is refused. nullptr with failure set when anything fails.
+void* moduleFunction(const std::string& path, const char* name, ModuleFailure& failure);
 
 } // namespace platform

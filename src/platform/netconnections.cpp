@@ -48,11 +48,11 @@ QString autostartFolder()
     return configHome() + QStringLiteral("/autostart");
 }
 
-DesktopEntry autostartEntry(const QString& drive, const QString& url)
+DesktopEntry autostartEntry(const QString& drive, const QString& url, const AutostartTexts& texts)
 {
     DesktopEntry entry;
-    entry.name = QStringLiteral("Tobrin: Netzlaufwerk ") + drive;
-    entry.comment = QStringLiteral("Verbindet %1 bei der Anmeldung wieder").arg(url);
+    entry.name = texts.name.arg(drive);
+    entry.comment = texts.comment.arg(url);
     entry.exec = QStringLiteral("gio");
     entry.arguments = {QStringLiteral("mount"), url};
     entry.moreKeys = {{QStringLiteral("NoDisplay"), QStringLiteral("true")},
@@ -391,35 +391,30 @@ QString autostartEntryPath(const QString& drive)
            QStringLiteral(".desktop");
 }
 
-QString autostartEntryText(const QString& drive, const QString& url)
+QString autostartEntryText(const QString& drive, const QString& url, const AutostartTexts& texts)
 {
-    return desktopEntryText(autostartEntry(drive, url));
+    return desktopEntryText(autostartEntry(drive, url, texts));
 }
 
-QString connectionProblem(const QString& drive, const QString& url, bool reconnect)
+DesktopFailure connectionProblem(const QString& drive, const QString& url, bool reconnect)
 {
     if (!drive.isEmpty() && !driveLetter(drive))
-        return QStringLiteral("\u201E%1\u201C ist kein gültiger Laufwerksname. Bitte einen "
-                              "Buchstaben von A bis Z angeben, zum Beispiel \u201EX:\u201C.")
-            .arg(drive);
+        return {DesktopFailure::InvalidDriveName, drive};
     if (drive.isEmpty() && reconnect)
-        return QStringLiteral("Zum Wiederverbinden bei der Anmeldung braucht die Verbindung "
-                              "einen Laufwerksnamen (A: bis Z:).");
+        return {DesktopFailure::ReconnectNeedsDrive};
     if (hasControlCharacter(url.trimmed()))
-        return QStringLiteral("Der Pfad enthält einen Zeilenumbruch oder ein anderes "
-                              "Steuerzeichen. So kann er nicht verbunden werden.");
+        return {DesktopFailure::ControlCharacterInPath};
     FileInfo folder;
     if (reconnect && lstatPath(autostartFolder(), folder) && folder.isLink)
-        return QStringLiteral("Der Autostart-Ordner %1 ist ein symbolischer Link. Tobrin legt "
-                              "dort keinen Eintrag zum Wiederverbinden an.")
-            .arg(autostartFolder());
-    return QString();
+        return {DesktopFailure::AutostartFolderIsLink, autostartFolder()};
+    return {};
 }
 
-bool recordConnection(const QString& drive, const QString& url, bool reconnect, QString* error)
+bool recordConnection(const QString& drive, const QString& url, bool reconnect,
+                      const AutostartTexts& texts, DesktopFailure* error)
 {
-    const QString problem = connectionProblem(drive, url, reconnect);
-    if (!problem.isEmpty()) {
+    const DesktopFailure problem = connectionProblem(drive, url, reconnect);
+    if (problem.failed()) {
         if (error)
             *error = problem;
         return false;
@@ -440,24 +435,24 @@ bool recordConnection(const QString& drive, const QString& url, bool reconnect, 
     connections.push_back({name, target});
     if (!saveConnections(connections)) {
         if (error)
-            *error = QStringLiteral("Die Verbindung konnte nicht in %1 gespeichert werden.")
-                         .arg(recordPath());
+            *error = {DesktopFailure::RecordNotSaved, recordPath()};
         return false;
     }
     const QString entry = autostartEntryPath(name);
     if (reconnect) {
         makePath(autostartFolder());
-        writeDesktopEntry(entry, autostartEntry(name, target), EntryFolder::NoLink);
+        writeDesktopEntry(entry, autostartEntry(name, target, texts), EntryFolder::NoLink);
     } else {
         removeFile(entry);
     }
     return true;
 }
 
-bool connectShare(const QString& drive, const QString& url, bool reconnect, QString* error)
+bool connectShare(const QString& drive, const QString& url, bool reconnect,
+                  const AutostartTexts& texts, DesktopFailure* error)
 {
-    const QString problem = connectionProblem(drive, url, reconnect);
-    if (!problem.isEmpty()) {
+    const DesktopFailure problem = connectionProblem(drive, url, reconnect);
+    if (problem.failed()) {
         if (error)
             *error = problem;
         return false;
@@ -466,10 +461,10 @@ bool connectShare(const QString& drive, const QString& url, bool reconnect, QStr
     // A share the desktop (or an earlier connection) mounted is only given the drive.
     if (mountedFolderFor(target).isEmpty() && !mountNetworkShare(target, error))
         return false;
-    return recordConnection(drive, target, reconnect, error);
+    return recordConnection(drive, target, reconnect, texts, error);
 }
 
-bool disconnectShare(const NetShare& share, QString* error)
+bool disconnectShare(const NetShare& share, DesktopFailure* error)
 {
     if (share.fuse)
         return unmountFuse(share.mountPoint, error);

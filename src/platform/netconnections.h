@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktopfailure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -102,40 +104,51 @@ QString readableShareName(const QString& folderName);
 // returned as it is.
 QString shareUrlForFolder(const QString& path);
 
+// What the desktop shows of an autostart entry in its list of programs started at
+// login, given by the caller: %1 in name stands for the drive name ("X:"), %1 in
+// comment for the URL.
+struct AutostartTexts
+{
+    QString name;
+    QString comment;
+};
+
 // The autostart entry that mounts url again at login. The text is empty for a URL
 // that no entry can hold (one with control characters).
 QString autostartEntryPath(const QString& drive);
-QString autostartEntryText(const QString& drive, const QString& url);
+QString autostartEntryText(const QString& drive, const QString& url, const AutostartTexts& texts);
 
-// Why connecting url under drive cannot be done as asked, a German sentence for the
-// user; empty when it can. Refused are a drive name other than a letter A to Z (with
-// or without ":"), no drive name when the share is to be reconnected at logon, a path
-// holding a line break or another control character (it would add lines to the record
-// and to the autostart entry), and with reconnect an autostart folder that is a
-// symbolic link.
-QString connectionProblem(const QString& drive, const QString& url, bool reconnect);
+// Why connecting url under drive cannot be done as asked; no failure when it can.
+// Refused are a drive name other than a letter A to Z (with or without ":";
+// InvalidDriveName), no drive name when the share is to be reconnected at logon
+// (ReconnectNeedsDrive), a path holding a line break or another control character (it
+// would add lines to the record and to the autostart entry; ControlCharacterInPath),
+// and with reconnect an autostart folder that is a symbolic link
+// (AutostartFolderIsLink).
+DesktopFailure connectionProblem(const QString& drive, const QString& url, bool reconnect);
 
 // Records url under drive as mountShare would after a successful mount, for a share
 // that is mounted already (browsed to, or mounted by the desktop): no mount is tried.
-// False with connectionProblem's sentence, or when the record cannot be written.
+// False with connectionProblem's failure, or RecordNotSaved when the record cannot be
+// written.
 bool recordConnection(const QString& drive, const QString& url, bool reconnect,
-                      QString* error = nullptr);
+                      const AutostartTexts& texts, DesktopFailure* error = nullptr);
 
 // Mounts url (a \\server\share path is made an smb:// URL) with gio and records it
 // under drive; an older connection of that drive name, or of the same location, is
 // replaced. A share that is mounted already is only recorded. With reconnect the
 // autostart entry is written (never through a symbolic link: a link of its name is
 // replaced, a linked autostart folder is refused), else an older one of the drive is
-// removed. False with connectionProblem's sentence before anything runs, or with gio's
-// message when the mount fails; then nothing is recorded.
+// removed. False with connectionProblem's failure before anything runs, or with gio's
+// when the mount fails; then nothing is recorded.
 bool connectShare(const QString& drive, const QString& url, bool reconnect,
-                  QString* error = nullptr);
+                  const AutostartTexts& texts, DesktopFailure* error = nullptr);
 
 // Disconnects share: forgets Tobrin's connection of its drive together with that
 // drive's autostart entry (no other), and unmounts the share unless another of
 // Tobrin's connections still uses its mount (gio mount -u; fusermount3 -u for a FUSE
-// mount). False with the unmounting program's message when it fails; the record stays
+// mount). False with the unmounting program's failure when it fails; the record stays
 // then.
-bool disconnectShare(const NetShare& share, QString* error = nullptr);
+bool disconnectShare(const NetShare& share, DesktopFailure* error = nullptr);
 
 } // namespace platform

@@ -32,19 +32,19 @@ QStringList attributes(const NetLocation& location, const QString& user, const Q
 // Runs secret-tool with input on its standard input; false when it cannot be started,
 // does not end in time or fails.
 bool runSecretTool(const QStringList& args, const QByteArray& input, QByteArray* output,
-                   QString* error)
+                   DesktopFailure* error)
 {
     const QString tool = secretTool();
     if (tool.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Das Programm \"secret-tool\" wurde nicht gefunden.");
+            *error = {DesktopFailure::ProgramMissing, QStringLiteral("secret-tool")};
         return false;
     }
     QProcess process;
     process.start(tool, args);
     if (!process.waitForStarted(g_timeoutMs)) {
         if (error)
-            *error = process.errorString();
+            *error = {DesktopFailure::ToolMessage, {}, 0, process.errorString()};
         return false;
     }
     process.write(input);
@@ -53,17 +53,16 @@ bool runSecretTool(const QStringList& args, const QByteArray& input, QByteArray*
         process.kill();
         process.waitForFinished(1000);
         if (error)
-            *error = QStringLiteral("Der Schlüsselbund des Desktops antwortet nicht.");
+            *error = {DesktopFailure::KeyringNotAnswering};
         return false;
     }
     if (output)
         *output = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error) {
-            *error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-            if (error->isEmpty())
-                *error = QStringLiteral("Der Schlüsselbund des Desktops hat das Kennwort nicht "
-                                        "angenommen.");
+            const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+            *error = said.isEmpty() ? DesktopFailure{DesktopFailure::KeyringRefused}
+                                    : DesktopFailure{DesktopFailure::ToolMessage, {}, 0, said};
         }
         return false;
     }
@@ -144,7 +143,7 @@ void SecretLookup::ended(bool ok)
 }
 
 bool storeSharePassword(const NetLocation& location, const QString& user, const QString& domain,
-                        const QString& password, QString* error)
+                        const QString& password, DesktopFailure* error)
 {
     const QString label =
         QStringLiteral("Tobrin: %1@%2 (%3)").arg(user, location.host, location.scheme);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktopfailure.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -48,9 +50,10 @@ private:
     QString m_user;
 };
 
-// Keeps password for user at location. False with a reason when it could not be kept.
+// Keeps password for user at location. False with the reason when it could not be kept:
+// secret-tool missing or not answering, or its own message.
 bool storeSharePassword(const NetLocation& location, const QString& user, const QString& domain,
-                        const QString& password, QString* error = nullptr);
+                        const QString& password, DesktopFailure* error = nullptr);
 
 // How long secret-tool may take before it counts as not answering.
 void setSecretStoreTimeout(int milliseconds);

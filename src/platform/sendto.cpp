@@ -374,7 +374,7 @@ std::vector<QStringList> execCommands(const QString& exec, const QStringList& fi
 }
 
 bool startApplication(const Shortcut& shortcut, const QStringList& files, const QString& workingDir,
-                      QString* error)
+                      DesktopFailure* error)
 {
     if (shortcut.kind != Shortcut::Application)
         return false;
@@ -384,16 +384,16 @@ bool startApplication(const Shortcut& shortcut, const QStringList& files, const 
     const std::vector<QStringList> commands = execCommands(shortcut.exec, files);
     if (commands.empty()) {
         if (error)
-            *error = QStringLiteral("Der Eintrag nennt kein Programm.");
+            *error = {DesktopFailure::EntryWithoutProgram};
         return false;
     }
     bool ok = true;
     for (const QStringList& command : commands) {
-        QString why;
+        DesktopFailure why;
         if (!startProgram(command.first(), command.mid(1), dir, &why)) {
-            ok = false;
-            if (error && error->isEmpty())
+            if (ok && error)
                 *error = why;
+            ok = false;
         }
     }
     return ok;

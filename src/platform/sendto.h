@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktopfailure.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -71,8 +73,9 @@ QStringList splitExec(const QString& exec);
 std::vector<QStringList> execCommands(const QString& exec, const QStringList& files);
 
 // Starts an Application entry's program for files, detached, in its Path= folder or
-// else workingDir. False with a reason when a command could not be started.
+// else workingDir. False with the reason when a command could not be started (the first
+// one's), or EntryWithoutProgram when the Exec line gives no command.
 bool startApplication(const Shortcut& shortcut, const QStringList& files, const QString& workingDir,
-                      QString* error = nullptr);
+                      DesktopFailure* error = nullptr);
 
 } // namespace platform

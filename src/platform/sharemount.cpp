@@ -105,12 +105,12 @@ void ShareMount::start(const QString& url, const ShareCredentials& credentials)
     m_cleanup.stop();
     if (const QString folder = mountedFolderFor(m_url); !folder.isEmpty()) {
         m_folder = folder;
-        finish(true, QString());
+        finish(true);
         return;
     }
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (gio.isEmpty()) {
-        finish(false, QStringLiteral("Das Programm \"gio\" wurde nicht gefunden."));
+        finish(false, {DesktopFailure::ProgramMissing, QStringLiteral("gio")});
         return;
     }
     stopProcess();
@@ -119,8 +119,8 @@ void ShareMount::start(const QString& url, const ShareCredentials& credentials)
     connect(m_process, &QProcess::finished, this, &ShareMount::processEnded);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
-            finish(false, QStringLiteral("\"gio\" konnte nicht gestartet werden: %1")
-                              .arg(m_process->errorString()));
+            finish(false, {DesktopFailure::StartFailed, QStringLiteral("gio"), 0,
+                           m_process->errorString()});
     });
     QStringList args{QStringLiteral("mount")};
     if (credentials.anonymous)
@@ -229,12 +229,12 @@ void ShareMount::processEnded()
     const QString outputText =
         m_output + QString::fromLocal8Bit(m_process->readAllStandardOutput());
     if (!ok) {
-        QString reason = gioReason(errorText, outputText);
+        const QString reason = gioReason(errorText, outputText);
         if (reason.isEmpty())
-            reason = QStringLiteral("\"gio mount %1\" ist fehlgeschlagen (Code %2).")
-                         .arg(m_url)
-                         .arg(m_process->exitCode());
-        finish(false, reason);
+            finish(false, {DesktopFailure::ToolFailed, QStringLiteral("gio mount ") + m_url,
+                           m_process->exitCode()});
+        else
+            finish(false, {DesktopFailure::ToolMessage, QStringLiteral("gio"), 0, reason});
         return;
     }
     // gvfs names the share's folder for the user that logged in.
@@ -256,21 +256,19 @@ void ShareMount::settle()
             m_mountedUrl = m_url;
     }
     if (!m_folder.isEmpty() && folderAnswers(m_folder)) {
-        finish(true, QString());
+        finish(true);
         return;
     }
     if (++m_settleTries * SettleStepMs < g_settleMs)
         return;
     if (m_folder.isEmpty()) {
-        finish(true, QString()); // mounted; gvfs shows no folder for it
+        finish(true); // mounted; gvfs shows no folder for it
         return;
     }
-    finish(false, QStringLiteral("Die Freigabe ist verbunden, aber ihr Ordner %1 antwortet "
-                                 "nicht: %2")
-                      .arg(m_folder, errorText(lastError())));
+    finish(false, {DesktopFailure::ShareFolderNotAnswering, m_folder, lastError()});
 }
 
-void ShareMount::finish(bool ok, const QString& error)
+void ShareMount::finish(bool ok, const DesktopFailure& error)
 {
     m_settle.stop();
     m_deadline.stop();
@@ -297,9 +295,9 @@ void ShareMount::cancel()
     if (!m_running)
         return;
     stopProcess();
-    finish(false, m_timedOut ? QStringLiteral("\"gio\" hat nach %1 Sekunden nicht geantwortet.")
-                                   .arg(g_mountMs / 1000)
-                             : QStringLiteral("Das Verbinden wurde abgebrochen."));
+    finish(false, m_timedOut ? DesktopFailure{DesktopFailure::TimedOut, QStringLiteral("gio"),
+                                              g_mountMs / 1000}
+                             : DesktopFailure{DesktopFailure::MountCancelled});
     if (m_running)
         return; // started again by the receiver of finished
     // Whatever gvfs mounts for this start from now on is unmounted.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktopfailure.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -61,8 +63,8 @@ Q_SIGNALS:
                          const QString& defaultDomain, bool retry);
     // gio asks to choose, e.g. whether to trust a host key it does not know.
     void needChoice(const QString& message, const QStringList& choices);
-    // The end: ok, or error holds gio's own reason (or ours).
-    void finished(bool ok, const QString& error);
+    // The end: ok, or error holds gio's own reason (ToolMessage) or why we stopped it.
+    void finished(bool ok, const platform::DesktopFailure& error);
 
 private:
     // Ends gio, if it runs, without hearing from it again.
@@ -70,7 +72,7 @@ private:
     void readOutput();
     void processEnded();
     void settle();
-    void finish(bool ok, const QString& error);
+    void finish(bool ok, const DesktopFailure& error = {});
     void write(const QString& line);
     void cleanUpAfterCancel();
     QString withUser(const QString& url) const;

@@ -17,7 +17,7 @@ bool ShareUnmount::start(const NetShare& share)
     // The result goes back through the application's event queue; the pointer is
     // looked at there only, in the caller's thread.
     std::thread([self = QPointer<ShareUnmount>(this), share]() mutable {
-        QString error;
+        DesktopFailure error;
         const bool ok = disconnectShare(share, &error);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
@@ -33,7 +33,7 @@ bool ShareUnmount::start(const NetShare& share)
     return true;
 }
 
-void ShareUnmount::done(bool ok, const QString& error)
+void ShareUnmount::done(bool ok, const DesktopFailure& error)
 {
     m_running = false;
     Q_EMIT finished(ok, error);

@@ -25,10 +25,10 @@ public:
 
 Q_SIGNALS:
     // ok, or error holds gio's (fusermount's) own reason.
-    void finished(bool ok, const QString& error);
+    void finished(bool ok, const platform::DesktopFailure& error);
 
 private:
-    void done(bool ok, const QString& error);
+    void done(bool ok, const DesktopFailure& error);
 
     NetShare m_share;
     bool m_running = false;

@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                 [](QChar ch) { return ch.category() == QChar::Other_Control; }),
                    "a URL with a control character");
         // What the record holds can be put in an autostart entry.
-        FUZZ_CHECK(!platform::autostartEntryText(c.drive, c.url).isEmpty(),
+        FUZZ_CHECK(!platform::autostartEntryText(c.drive, c.url,
+                                                 {QStringLiteral("%1"), QStringLiteral("%1")})
+                        .isEmpty(),
                    "a recorded URL no autostart entry can hold");
         FUZZ_CHECK(platform::sameLocation(c.url, c.url), "a location that is not itself");
     }

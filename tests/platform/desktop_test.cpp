@@ -1,3 +1,4 @@
+#include "core/desktopfailuretext.h"
 #include "platform/desktop.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
@@ -178,8 +179,8 @@ TEST_F(Desktop, OpensWithXdgOpenByteForByte)
 {
     const QByteArray file = m_tmp / "caf\xe9 & \"Co\".txt";
     fixture::writeFile(file, "x");
-    QString error;
-    ASSERT_TRUE(openWithDefaultApp(q(file), &error)) << error.toStdString();
+    DesktopFailure error;
+    ASSERT_TRUE(openWithDefaultApp(q(file), &error)) << desktopFailureText(error).toStdString();
     EXPECT_EQ(waitForRecord(m_record), "xdg-open " + file);
 
     // URLs pass as they are.
@@ -189,14 +190,15 @@ TEST_F(Desktop, OpensWithXdgOpenByteForByte)
 
 TEST_F(Desktop, OpeningFailsWithAReason)
 {
-    QString error;
+    DesktopFailure error;
     EXPECT_FALSE(openWithDefaultApp(q(m_tmp / "missing.txt"), &error));
-    EXPECT_EQ(error, q("\"" + m_tmp / "missing.txt\" wurde nicht gefunden."));
+    EXPECT_EQ(desktopFailureText(error), q("\"" + m_tmp / "missing.txt\" wurde nicht gefunden."));
 
     fixture::writeFile(m_tmp / "a.txt", "x");
     m_env.set("PATH", m_tmp / "empty");
     EXPECT_FALSE(openWithDefaultApp(q(m_tmp / "a.txt"), &error));
-    EXPECT_EQ(error, QStringLiteral("Das Programm \"xdg-open\" wurde nicht gefunden."));
+    EXPECT_EQ(desktopFailureText(error),
+              QStringLiteral("Das Programm \"xdg-open\" wurde nicht gefunden."));
 }
 
 // xdg-open says whether an application took the file (3: none for its kind, 4: the
@@ -227,9 +229,9 @@ TEST_F(Desktop, OpeningWaitsForTheVerdictOfXdgOpen)
         tick.setSingleShot(true);
         QObject::connect(&tick, &QTimer::timeout, [&] { eventsRan = true; });
         tick.start(20);
-        QString error;
+        DesktopFailure error;
         EXPECT_EQ(openWithDefaultApp(q(file), &error), c.opened);
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(desktopFailureText(error), c.error);
         if (c.opener.startsWith("sleep")) {
             EXPECT_TRUE(eventsRan);
         }
@@ -237,9 +239,10 @@ TEST_F(Desktop, OpeningWaitsForTheVerdictOfXdgOpen)
 
     // An xdg-open the kernel cannot run.
     fixture::writeFile(m_bin + "/xdg-open", "no program at all");
-    QString error;
+    DesktopFailure error;
     EXPECT_FALSE(openWithDefaultApp(q(file), &error));
-    EXPECT_TRUE(error.startsWith(cannot)) << error.toStdString();
+    EXPECT_TRUE(desktopFailureText(error).startsWith(cannot))
+        << desktopFailureText(error).toStdString();
 
     // Without a desktop helper xdg-open runs the application it found in the
     // foreground: still running after the wait counts as opened.
@@ -258,13 +261,15 @@ TEST_F(Desktop, HelpPageOpensOnlyWhenItIsThere)
     const auto url = [&](const QByteArray& page) {
         return QString::fromLatin1("file://" + (m_tmp / page).toPercentEncoding("/") + "#100");
     };
-    QString error;
-    ASSERT_TRUE(openHelpPage(url("hilfe\xe4.html"), &error)) << error.toStdString();
+    DesktopFailure error;
+    ASSERT_TRUE(openHelpPage(url("hilfe\xe4.html"), &error))
+        << desktopFailureText(error).toStdString();
     EXPECT_EQ(waitForRecord(m_record), "xdg-open " + url("hilfe\xe4.html").toLatin1());
 
     EXPECT_FALSE(openHelpPage(url("fehlt.html"), &error));
-    EXPECT_EQ(error, QStringLiteral("Die Hilfedatei ") + q(m_tmp / "fehlt.html") +
-                         QStringLiteral(" wurde nicht gefunden."));
+    EXPECT_EQ(desktopFailureText(error), QStringLiteral("Die Hilfedatei ") +
+                                             q(m_tmp / "fehlt.html") +
+                                             QStringLiteral(" wurde nicht gefunden."));
     EXPECT_FALSE(fixture::exists(m_record));
 }
 
@@ -273,11 +278,11 @@ TEST_F(Desktop, StartsProgramsDirectlyAndOpensOtherFiles)
     writeScript(m_tmp / "tool",
                 "{ printf '%s|' \"$PWD\" \"$@\"; printf '\\nend\\n'; } > \"$RECORD\"\n");
     fixture::makeDir(m_tmp / "work dir");
-    QString error;
+    DesktopFailure error;
     ASSERT_TRUE(startProgram(q(m_tmp / "tool"),
                              {QStringLiteral("eins zwei"), q("caf\xe9"), QString()},
                              q(m_tmp / "work dir"), &error))
-        << error.toStdString();
+        << desktopFailureText(error).toStdString();
     EXPECT_EQ(waitForRecord(m_record), m_tmp / "work dir|eins zwei|caf\xe9||");
 
     // A bare name is looked up on PATH.
@@ -297,16 +302,18 @@ TEST_F(Desktop, StartsProgramsDirectlyAndOpensOtherFiles)
         if (name != "brief.txt")
             ::chmod((m_tmp / name).constData(), 0755);
         ASSERT_TRUE(startProgram(q(m_tmp / name), {QStringLiteral("ignored")}, QString(), &error))
-            << error.toStdString();
+            << desktopFailureText(error).toStdString();
         EXPECT_EQ(waitForRecord(m_record), "xdg-open " + m_tmp / name);
     }
 
     EXPECT_FALSE(startProgram(q(m_tmp / "missing"), {}, QString(), &error));
     EXPECT_FALSE(startProgram(QStringLiteral("no-such-program-here"), {}, QString(), &error));
-    EXPECT_EQ(error, QStringLiteral("Das Programm \"no-such-program-here\" wurde nicht gefunden."));
+    EXPECT_EQ(desktopFailureText(error),
+              QStringLiteral("Das Programm \"no-such-program-here\" wurde nicht gefunden."));
     EXPECT_FALSE(startProgram(q(m_tmp / "tool"), {}, q(m_tmp / "no such dir"), &error));
-    EXPECT_TRUE(error.startsWith(q("\"" + m_tmp / "tool\" konnte nicht gestartet werden: ")))
-        << error.toStdString();
+    EXPECT_TRUE(desktopFailureText(error).startsWith(
+        q("\"" + m_tmp / "tool\" konnte nicht gestartet werden: ")))
+        << desktopFailureText(error).toStdString();
 }
 
 // A program is known by its type, from its name where the name names a kind and from
@@ -356,17 +363,19 @@ TEST_F(Desktop, NetworkSharesGoThroughGio)
     writeScript(m_bin + "/gio", "{ printf '%s|' \"$@\"; printf '\\nend\\n'; } > \"$RECORD\"\n"
                                 "case \"$3\" in *fail*) echo \"gio: $3: Zugriff verweigert\" >&2; "
                                 "exit 2;; esac\n");
-    QString error;
+    DesktopFailure error;
     EXPECT_TRUE(mountNetworkShare(QStringLiteral("\\\\server\\share\\dir"), &error))
-        << error.toStdString();
+        << desktopFailureText(error).toStdString();
     EXPECT_EQ(waitForRecord(m_record), "mount|smb://server/share/dir|");
     EXPECT_TRUE(unmountNetworkShare(QStringLiteral("smb://server/share"), &error));
     EXPECT_EQ(waitForRecord(m_record), "mount|-u|smb://server/share|");
 
     EXPECT_FALSE(unmountNetworkShare(QStringLiteral("smb://fail/share"), &error));
-    EXPECT_EQ(error, QStringLiteral("gio: smb://fail/share: Zugriff verweigert"));
+    EXPECT_EQ(desktopFailureText(error),
+              QStringLiteral("gio: smb://fail/share: Zugriff verweigert"));
 
     m_env.set("PATH", m_tmp / "empty");
     EXPECT_FALSE(mountNetworkShare(QStringLiteral("smb://server/share"), &error));
-    EXPECT_EQ(error, QStringLiteral("Das Programm \"gio\" wurde nicht gefunden."));
+    EXPECT_EQ(desktopFailureText(error),
+              QStringLiteral("Das Programm \"gio\" wurde nicht gefunden."));
 }

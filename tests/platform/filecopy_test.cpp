@@ -1,3 +1,4 @@
+#include "core/copystatustext.h"
 #include "platform/filecopy.h"
 #include "platform/namecodec.h"
 #include "testenv.h"

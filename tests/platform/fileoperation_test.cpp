@@ -1,3 +1,4 @@
+#include "explorer/shell/fileoptext.h"
 #include "platform/fileoperation.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
@@ -20,7 +21,7 @@ public:
     bool confirmDelete(const QStringList&) override { return true; }
     bool confirmPermanentDelete(const QString&) override { return false; }
     ReplaceChoice askReplace(const QString&, bool, bool&) override { return ReplaceChoice::Skip; }
-    void error(const QString&) override {}
+    void error(const FileOpFailure&) override {}
     bool progress(qint64, qint64, const QString&) override { return ++reports < m_stopAt; }
 
     int reports = 0;
@@ -83,7 +84,7 @@ public:
             return ReplaceChoice::Skip;
         return answers.takeFirst();
     }
-    void error(const QString& text) override { errors.append(text); }
+    void error(const FileOpFailure& failure) override { errors.append(fileOpFailureText(failure)); }
     bool progress(qint64, qint64, const QString&) override { return ++reports < stopAt; }
 
     QList<ReplaceChoice> answers;

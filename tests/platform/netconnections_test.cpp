@@ -1,3 +1,5 @@
+#include "core/desktopfailuretext.h"
+#include "core/netdriveautostarttexts.h"
 #include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
@@ -202,12 +204,16 @@ TEST(NetConnections, AutostartEntryMountsTheShare)
 {
     EXPECT_TRUE(autostartEntryPath(QStringLiteral("x:"))
                     .endsWith(QStringLiteral("/autostart/tobrin-netdrive-X.desktop")));
-    const QString text =
-        autostartEntryText(QStringLiteral("X:"), QStringLiteral("smb://srv/a%20b"));
+    const QString text = autostartEntryText(QStringLiteral("X:"), QStringLiteral("smb://srv/a%20b"),
+                                            netDriveAutostartTexts());
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=gio mount smb://srv/a%%20b\n")))
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("\nX-GNOME-Autostart-enabled=true\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Tobrin: Netzlaufwerk X:\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\nComment=Verbindet smb://srv/a%20b bei der Anmeldung wieder\n")))
+        << qPrintable(text);
 }
 
 // Names and paths that no record or autostart entry can hold are refused before gio
@@ -244,10 +250,12 @@ TEST_F(NetConnect, RefusedBeforeGioRuns)
                 ::symlink((m_tmp / "elsewhere").constData(), (m_config + "/autostart").constData()),
                 0);
         }
-        QString error;
-        EXPECT_FALSE(connectShare(QString::fromUtf8(c.drive), c.url, c.reconnect, &error)) << label;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.said)))
-            << label << ": " << qPrintable(error);
+        DesktopFailure error;
+        EXPECT_FALSE(connectShare(QString::fromUtf8(c.drive), c.url, c.reconnect,
+                                  netDriveAutostartTexts(), &error))
+            << label;
+        EXPECT_TRUE(desktopFailureText(error).contains(QString::fromUtf8(c.said)))
+            << label << ": " << qPrintable(desktopFailureText(error));
         EXPECT_TRUE(calls().isEmpty()) << label;
         EXPECT_EQ(fixture::names(m_config),
                   c.linkedAutostart ? QList<QByteArray>{"autostart"} : QList<QByteArray>{})
@@ -256,7 +264,8 @@ TEST_F(NetConnect, RefusedBeforeGioRuns)
         ::unlink((m_config + "/autostart").constData());
     }
     // The entry writer itself cannot be made to add a line.
-    EXPECT_TRUE(autostartEntryText(QStringLiteral("X:"), injected).isEmpty());
+    EXPECT_TRUE(
+        autostartEntryText(QStringLiteral("X:"), injected, netDriveAutostartTexts()).isEmpty());
     EXPECT_FALSE(fixture::exists(m_tmp / "PWNED"));
 }
 
@@ -284,8 +293,9 @@ TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
 
     for (const QString& url : urls) {
         ::unlink((m_tmp / "record").constData());
-        QString error;
-        ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, &error)) << qPrintable(error);
+        DesktopFailure error;
+        ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, netDriveAutostartTexts(), &error))
+            << qPrintable(desktopFailureText(error));
         const QString target = uncToUrl(url);
         const QByteArray mount = "mount" + QByteArray(1, '\0') + target.toUtf8() + '\0';
         EXPECT_EQ(calls(), QList<QByteArray>{mount});
@@ -293,8 +303,9 @@ TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
         ASSERT_EQ(::lstat(entry.constData(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0755u);
-        EXPECT_EQ(fixture::readFile(entry),
-                  autostartEntryText(QStringLiteral("X:"), target).toUtf8());
+        EXPECT_EQ(
+            fixture::readFile(entry),
+            autostartEntryText(QStringLiteral("X:"), target, netDriveAutostartTexts()).toUtf8());
         ASSERT_EQ(netConnections().size(), 1u);
         EXPECT_EQ(netConnections()[0].url, target);
 
@@ -337,14 +348,14 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
     const QString other = gvfs + QStringLiteral("sftp:host=127.0.0.1,port=2322");
     fixture::makeDir(encodeName(own));
     fixture::makeDir(encodeName(other));
-    QString error;
+    DesktopFailure error;
     ASSERT_TRUE(connectShare(QStringLiteral("S:"), QStringLiteral("sftp://tobrinn@127.0.0.1:2322/"),
-                             true, &error))
-        << qPrintable(error);
+                             true, netDriveAutostartTexts(), &error))
+        << qPrintable(desktopFailureText(error));
     ASSERT_TRUE(connectShare(QStringLiteral("T:"), QStringLiteral("sftp://127.0.0.1:2322/srv/docs"),
-                             true, &error));
+                             true, netDriveAutostartTexts(), &error));
     ASSERT_TRUE(connectShare(QStringLiteral("U:"), QStringLiteral("sftp://127.0.0.1:2322/tmp"),
-                             true, &error));
+                             true, netDriveAutostartTexts(), &error));
     EXPECT_TRUE(calls().isEmpty()); // all mounted already
     ASSERT_EQ(netConnections().size(), 3u);
 
@@ -358,7 +369,7 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
     EXPECT_EQ(shares[2].path, own);
 
     // T: goes; U: uses the same mount, so nothing is unmounted.
-    ASSERT_TRUE(disconnectShare(shares[0], &error)) << qPrintable(error);
+    ASSERT_TRUE(disconnectShare(shares[0], &error)) << qPrintable(desktopFailureText(error));
     EXPECT_TRUE(calls().isEmpty());
     // U: goes: now the mount goes too. S: stays with its entry.
     ASSERT_TRUE(disconnectShare(shares[1], &error));
@@ -373,7 +384,7 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
 
     // The same location under a new drive moves there, entry and all.
     ASSERT_TRUE(connectShare(QStringLiteral("V:"), QStringLiteral("sftp://tobrinn@127.0.0.1:2322"),
-                             true, &error));
+                             true, netDriveAutostartTexts(), &error));
     ASSERT_EQ(netConnections().size(), 1u);
     EXPECT_EQ(netConnections()[0].drive, QStringLiteral("V:"));
     EXPECT_FALSE(exists(autostartEntryPath(QStringLiteral("S:"))));
@@ -395,8 +406,8 @@ TEST_F(NetConnect, FuseMountsGoWithFusermount)
     share.mountPoint = QStringLiteral("/mnt/sshfs eins");
     share.path = share.mountPoint;
     share.fuse = true;
-    QString error;
-    ASSERT_TRUE(disconnectShare(share, &error)) << qPrintable(error);
+    DesktopFailure error;
+    ASSERT_TRUE(disconnectShare(share, &error)) << qPrintable(desktopFailureText(error));
     EXPECT_EQ(fixture::readFile(m_tmp / "record"), "fusermount3 -u /mnt/sshfs eins\n");
 
     // Whose a FUSE mount is comes from its options.

@@ -1,3 +1,5 @@
+#include "core/desktopfailuretext.h"
+#include "core/netdriveautostarttexts.h"
 // Network drives against a real sftp server through gvfs (and sshfs, and Samba where
 // it is there). tests/net/realshare.sh sets the server up and runs these as the
 // server's throw-away user; anywhere else they are skipped.
@@ -30,9 +32,11 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
 {
     const QString docs = m_sftp + m_srv + QStringLiteral("/docs");
     const QString small = QStringLiteral("sftp://127.0.0.1:%1%2/small").arg(m_port).arg(m_srv);
-    QString error;
-    ASSERT_TRUE(connectShare(QStringLiteral("S:"), docs, true, &error)) << qPrintable(error);
-    ASSERT_TRUE(connectShare(QStringLiteral("T:"), small, false, &error)) << qPrintable(error);
+    DesktopFailure error;
+    ASSERT_TRUE(connectShare(QStringLiteral("S:"), docs, true, netDriveAutostartTexts(), &error))
+        << qPrintable(desktopFailureText(error));
+    ASSERT_TRUE(connectShare(QStringLiteral("T:"), small, false, netDriveAutostartTexts(), &error))
+        << qPrintable(desktopFailureText(error));
     std::vector<NetShare> shares = gvfsShares();
     const auto find = [&](const QString& drive) -> NetShare {
         for (const NetShare& s : gvfsShares())
@@ -81,7 +85,7 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
         "Freigabe-Test\n");
 
     // T: goes; S: stays with its entry.
-    ASSERT_TRUE(disconnectShare(t, &error)) << qPrintable(error);
+    ASSERT_TRUE(disconnectShare(t, &error)) << qPrintable(desktopFailureText(error));
     EXPECT_FALSE(exists(t.mountPoint));
     EXPECT_TRUE(exists(s.path));
     ASSERT_EQ(netConnections().size(), 1u);
@@ -93,7 +97,7 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     watcher.setDelay(20);
     QSignalSpy changed(&watcher, &DirWatcher::changed);
     ASSERT_TRUE(mountNetworkShare(QStringLiteral("sftp://127.0.0.1:%1/").arg(m_port), &error))
-        << qPrintable(error);
+        << qPrintable(desktopFailureText(error));
     // gvfs shows the folder a moment after gio returned; the watcher tells.
     QString outside;
     QElapsedTimer wait;
@@ -106,10 +110,14 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     EXPECT_GE(changed.count(), 1);
     ASSERT_FALSE(outside.isEmpty());
     const QString browsed = shareUrlForFolder(outside + m_srv);
-    ASSERT_TRUE(connectShare(QStringLiteral("U:"), browsed, false, &error)) << qPrintable(error);
+    ASSERT_TRUE(
+        connectShare(QStringLiteral("U:"), browsed, false, netDriveAutostartTexts(), &error))
+        << qPrintable(desktopFailureText(error));
     EXPECT_EQ(find(QStringLiteral("U:")).path, outside + m_srv);
-    ASSERT_TRUE(disconnectShare(find(QStringLiteral("U:")), &error)) << qPrintable(error);
-    ASSERT_TRUE(disconnectShare(find(QStringLiteral("S:")), &error)) << qPrintable(error);
+    ASSERT_TRUE(disconnectShare(find(QStringLiteral("U:")), &error))
+        << qPrintable(desktopFailureText(error));
+    ASSERT_TRUE(disconnectShare(find(QStringLiteral("S:")), &error))
+        << qPrintable(desktopFailureText(error));
     EXPECT_TRUE(netConnections().empty());
 
     // The sshfs mount: offered, and gone with fusermount3.
@@ -118,7 +126,7 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
         if (d.mountPoint == m_sshfs)
             fuse = d;
     ASSERT_TRUE(fuse.fuse) << qPrintable(m_sshfs);
-    ASSERT_TRUE(disconnectShare(fuse, &error)) << qPrintable(error);
+    ASSERT_TRUE(disconnectShare(fuse, &error)) << qPrintable(desktopFailureText(error));
     EXPECT_NE(volumeForPath(m_sshfs).mountPoint, m_sshfs);
 }
 
@@ -158,11 +166,13 @@ TEST_F(RealShare, SambaLoginAndGuest)
     QSignalSpy finished(&mount, &ShareMount::finished);
     mount.start(QStringLiteral("smb://%1/priv").arg(m_smb));
     ASSERT_TRUE(finished.wait(30000));
-    EXPECT_TRUE(finished[0][0].toBool()) << qPrintable(finished[0][1].toString());
+    EXPECT_TRUE(finished[0][0].toBool())
+        << qPrintable(desktopFailureText(finished[0][1].value<DesktopFailure>()));
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(exists(mount.folder() + QStringLiteral("/docs/liesmich.txt")));
-    QString error;
-    EXPECT_TRUE(unmountNetworkShare(mount.folder(), &error)) << qPrintable(error);
+    DesktopFailure error;
+    EXPECT_TRUE(unmountNetworkShare(mount.folder(), &error))
+        << qPrintable(desktopFailureText(error));
 
     ShareMount guest;
     QSignalSpy done(&guest, &ShareMount::finished);
@@ -170,6 +180,8 @@ TEST_F(RealShare, SambaLoginAndGuest)
     anonymous.anonymous = true;
     guest.start(QStringLiteral("smb://%1/pub").arg(m_smb), anonymous);
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_TRUE(done[0][0].toBool()) << qPrintable(done[0][1].toString());
-    EXPECT_TRUE(unmountNetworkShare(guest.folder(), &error)) << qPrintable(error);
+    EXPECT_TRUE(done[0][0].toBool())
+        << qPrintable(desktopFailureText(done[0][1].value<DesktopFailure>()));
+    EXPECT_TRUE(unmountNetworkShare(guest.folder(), &error))
+        << qPrintable(desktopFailureText(error));
 }

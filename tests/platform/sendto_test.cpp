@@ -1,3 +1,4 @@
+#include "core/desktopfailuretext.h"
 #include "platform/clipboardfiles.h"
 #include "platform/namecodec.h"
 #include "platform/sendto.h"
@@ -169,9 +170,9 @@ TEST(SendTo, HostileNamesReachTheProgramAsTheyAre)
                 expected += path + '\0';
             }
             ::unlink(out.constData());
-            QString error;
+            DesktopFailure error;
             ASSERT_TRUE(startApplication(s, files, q(dir / "files"), &error))
-                << exec.constData() << ": " << error.toStdString();
+                << exec.constData() << ": " << desktopFailureText(error).toStdString();
             QElapsedTimer timer;
             timer.start();
             while (!fixture::exists(out) && timer.elapsed() < 10000)

@@ -1,3 +1,4 @@
+#include "core/desktopfailuretext.h"
 #include "platform/namecodec.h"
 #include "platform/netconnections.h"
 #include "platform/sharemount.h"
@@ -138,7 +139,8 @@ TEST_F(ShareMountTest, AnswersGiosQuestions)
         mount.start(QStringLiteral("smb://srv/priv"), c.given);
         ASSERT_TRUE(finished.count() == 1 || finished.wait(10000)) << c.label;
         EXPECT_EQ(finished[0][0].toBool(), c.ok)
-            << c.label << " " << qPrintable(finished[0][1].toString());
+            << c.label << " "
+            << qPrintable(desktopFailureText(finished[0][1].value<DesktopFailure>()));
         EXPECT_EQ(retries, c.retries) << c.label;
         if (!retries.isEmpty())
             EXPECT_EQ(message, QStringLiteral("Authentication Required\nEnter user and password "
@@ -163,7 +165,7 @@ TEST_F(ShareMountTest, ReasonsChoicesAndGuestLogin)
         mount.start(QStringLiteral("\\\\srv\\priv"));
         ASSERT_TRUE(finished.wait(10000));
         EXPECT_FALSE(finished[0][0].toBool());
-        EXPECT_EQ(finished[0][1].toString(),
+        EXPECT_EQ(desktopFailureText(finished[0][1].value<DesktopFailure>()),
                   QStringLiteral("gio: smb://srv/priv/: Verbindung verweigert"));
         EXPECT_EQ(record(), QStringList{"ARGS mount smb://srv/priv"});
     }
@@ -186,7 +188,7 @@ TEST_F(ShareMountTest, ReasonsChoicesAndGuestLogin)
         EXPECT_EQ(finished[0][0].toBool(), choice == 0);
         EXPECT_EQ(record().last(), QStringLiteral("ANSWER %1").arg(choice + 1));
         if (choice == 1)
-            EXPECT_EQ(finished[0][1].toString(),
+            EXPECT_EQ(desktopFailureText(finished[0][1].value<DesktopFailure>()),
                       QStringLiteral("gio: sftp://srv/: Login dialog cancelled"));
     }
     {
@@ -223,7 +225,8 @@ TEST_F(ShareMountTest, RunsInTheBackgroundAndCancelLeavesNothing)
     mount.cancel();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished[0][0].toBool());
-    EXPECT_EQ(finished[0][1].toString(), QStringLiteral("Das Verbinden wurde abgebrochen."));
+    EXPECT_EQ(desktopFailureText(finished[0][1].value<DesktopFailure>()),
+              QStringLiteral("Das Verbinden wurde abgebrochen."));
     EXPECT_LT(timer.elapsed(), 3000);
     // gvfs goes on and mounts the share: it is taken down again.
     QElapsedTimer wait;

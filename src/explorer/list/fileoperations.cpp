@@ -162,7 +162,7 @@ void TQvFilelistView28::ViewFile()
     for (const QString& kind : viewer->kinds)
         if (application.isEmpty())
             application = platform::defaultApplicationFor(kind);
-    QString error;
+    platform::DesktopFailure error;
     if (!application.isEmpty() &&
         platform::launchDesktopEntry(application, {path}, platform::parentPath(path), &error))
         return;

@@ -205,7 +205,7 @@ void TQvFilelistView28::SendToShortcut(const QString& path)
         return;
     const platform::Shortcut shortcut = platform::readShortcut(path);
     if (shortcut.kind == platform::Shortcut::Application) {
-        QString error;
+        platform::DesktopFailure error;
         if (!platform::startApplication(shortcut, files, platform::parentPath(files.first()),
                                         &error))
             reportStartFailure(path);

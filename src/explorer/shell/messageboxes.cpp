@@ -1,5 +1,6 @@
 #include "explorer/shell/messageboxes.h"
 
+#include "core/desktopfailuretext.h"
 #include "platform/desktop.h"
 
 #include <QApplication>
@@ -77,9 +78,9 @@ msg::Reply MessageBoxes::show(const msg::Message& m)
     }
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
-    QString helpError;
+    platform::DesktopFailure helpError;
     if (help && clicked == help && !platform::openHelpPage(m.helpUrl, &helpError))
-        msg::ErrorBox(helpError);
+        msg::ErrorBox(desktopFailureText(helpError));
     msg::Reply reply;
     reply.forAll = forAll && forAll->isChecked();
     if (clicked == ok)

@@ -1,6 +1,7 @@
 #include "explorer/shell/shellfileop.h"
 
 #include "core/messages.h"
+#include "explorer/shell/fileoptext.h"
 #include "explorer/shell/shelloperations.h"
 #include "platform/fileoperation.h"
 #include "platform/filesystem.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -69,7 +71,10 @@ public:
         }
     }
 
-    void error(const QString& text) override { m_errors.append(text); }
+    void error(const platform::FileOpFailure& failure) override
+    {
+        m_errors.append(fileOpFailureText(failure));
+    }
 
     // Closes the progress dialog and shows what failed, all in one box.
     void finish(const platform::FileOpResult& result, qsizetype items)
@@ -172,10 +177,10 @@ public:
         onWindowThread([&] { choice = m_dialog.askReplace(target, isFolder, forAll); });
         return choice;
     }
-    void error(const QString& text) override
+    void error(const platform::FileOpFailure& failure) override
     {
         const std::lock_guard lock(m_mutex);
-        m_errors.append(text);
+        m_errors.push_back(failure);
     }
     bool progress(qint64 done, qint64 total, const QString& current) override
     {
@@ -189,12 +194,12 @@ public:
     // On the window's thread: the failures so far go to the dialog observer.
     void forwardErrors()
     {
-        QStringList errors;
+        std::vector<platform::FileOpFailure> errors;
         {
             const std::lock_guard lock(m_mutex);
             errors.swap(m_errors);
         }
-        for (const QString& e : errors)
+        for (const platform::FileOpFailure& e : errors)
             m_dialog.error(e);
     }
 
@@ -229,7 +234,7 @@ private:
     qint64 m_done = 0;
     qint64 m_total = 0;
     QString m_current;
-    QStringList m_errors;
+    std::vector<platform::FileOpFailure> m_errors;
     bool m_cancelled = false;
 };
 

@@ -1,6 +1,8 @@
 #include "explorer/shell/shellhelpers.h"
 
+#include "core/desktopfailuretext.h"
 #include "core/messages.h"
+#include "core/netdriveautostarttexts.h"
 #include "core/sizetext.h"
 #include "explorer/lang/qvconsts.h"
 #include "explorer/shell/iconlist.h"
@@ -329,11 +331,12 @@ bool BrowseForFolder(QWidget* owner, QString& path, TBrowseRoot root, bool inclu
 int ConnectNetDrive(const QString& localName, const QString& remoteName, bool showError,
                     bool reconnect)
 {
-    QString error;
-    if (platform::connectShare(localName, remoteName, reconnect, &error))
+    platform::DesktopFailure error;
+    if (platform::connectShare(localName, remoteName, reconnect, netDriveAutostartTexts(), &error))
         return 0;
     if (showError)
-        msg::PlainBox(QStringLiteral("An error occured while connecting:\r\n") + error.trimmed(),
+        msg::PlainBox(QStringLiteral("An error occured while connecting:\r\n") +
+                          desktopFailureText(error).trimmed(),
                       QStringLiteral("Error while connecting!"));
     return 1;
 }

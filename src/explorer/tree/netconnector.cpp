@@ -1,6 +1,8 @@
 #include "explorer/tree/netconnector.h"
 
+#include "core/desktopfailuretext.h"
 #include "core/messages.h"
+#include "core/netdriveautostarttexts.h"
 #include "explorer/tree/netlogindlg.h"
 #include "platform/desktop.h"
 #include "platform/netconnections.h"
@@ -167,7 +169,7 @@ void TNetConnector::askChoice(const QString& message, const QStringList& choices
     m_mount.choose(yes ? 0 : int(choices.size()) - 1);
 }
 
-void TNetConnector::mounted(bool ok, const QString& error)
+void TNetConnector::mounted(bool ok, const platform::DesktopFailure& error)
 {
     m_lookup.stop();
     if (m_progress) {
@@ -176,28 +178,29 @@ void TNetConnector::mounted(bool ok, const QString& error)
     }
     if (!ok) {
         // A cancel by the user needs no box.
-        if (error != QLatin1String("Das Verbinden wurde abgebrochen."))
+        if (error.code != platform::DesktopFailure::MountCancelled)
             msg::PlainBox(QStringLiteral("An error occured while connecting:\r\n") +
-                              error.trimmed(),
+                              desktopFailureText(error).trimmed(),
                           QStringLiteral("Error while connecting!"));
         Q_EMIT Finished(false);
         return;
     }
     const QString url = m_mount.mountedUrl();
-    QString recordError;
-    if (!platform::recordConnection(m_drive, url, m_reconnect, &recordError)) {
-        msg::ErrorBox(recordError);
+    platform::DesktopFailure recordError;
+    if (!platform::recordConnection(m_drive, url, m_reconnect, netDriveAutostartTexts(),
+                                    &recordError)) {
+        msg::ErrorBox(desktopFailureText(recordError));
         Q_EMIT Finished(false);
         return;
     }
     const platform::ShareCredentials& used = m_mount.credentials();
     if (m_remember && !used.anonymous && !used.password.isEmpty()) {
-        QString storeError;
+        platform::DesktopFailure storeError;
         if (!platform::storeSharePassword(platform::netLocation(url), used.user, used.domain,
                                           used.password, &storeError))
             msg::WarningBox(QStringLiteral("Das Kennwort konnte nicht im Schlüsselbund gespeichert "
                                            "werden: %1")
-                                .arg(storeError));
+                                .arg(desktopFailureText(storeError)));
     }
     QString path = m_mount.folder();
     if (!path.isEmpty()) {

@@ -46,7 +46,7 @@ private:
     void askLogin(const QString& message, const QString& defaultUser, const QString& defaultDomain,
                   bool retry);
     void askChoice(const QString& message, const QStringList& choices);
-    void mounted(bool ok, const QString& error);
+    void mounted(bool ok, const platform::DesktopFailure& error);
     void lookUpKept(const QString& user, const QString& domain);
     void keptPasswordFound(const QString& user, const QString& password);
 

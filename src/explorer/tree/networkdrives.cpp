@@ -1,5 +1,6 @@
 // Network drives of the tree: connecting a share under a drive name, the shares as
 // volumes, and disconnecting one of the network volumes.
+#include "core/desktopfailuretext.h"
 #include "core/messages.h"
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/shellhelpers.h"
@@ -86,10 +87,10 @@ void TQvDirTree21::ConnectNetworkDrive()
         return;
     const QString drive = m_netPathDlg->NetDrive.trimmed().toUpper();
     // A name or path we could not record is refused before gio mounts anything.
-    const QString problem =
+    const platform::DesktopFailure problem =
         platform::connectionProblem(drive, m_netPathDlg->NetPath, m_netPathDlg->Reconnect);
-    if (!problem.isEmpty()) {
-        msg::ErrorBox(problem);
+    if (problem.failed()) {
+        msg::ErrorBox(desktopFailureText(problem));
         return;
     }
     if (!m_netConnector) {
@@ -150,12 +151,12 @@ void TQvDirTree21::DisconnectNetworkDrive()
     progress->setMinimumDuration(0);
     auto* unmount = new platform::ShareUnmount(progress);
     connect(unmount, &platform::ShareUnmount::finished, this,
-            [this, progress](bool ok, const QString& error) {
+            [this, progress](bool ok, const platform::DesktopFailure& error) {
                 progress->setObjectName(QString());
                 progress->hide();
                 progress->deleteLater();
                 if (!ok) {
-                    msg::ErrorBox(error);
+                    msg::ErrorBox(desktopFailureText(error));
                     return;
                 }
                 ReloadTree();
