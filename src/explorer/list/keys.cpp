@@ -2,7 +2,6 @@
 // on its own in a fixed order, and the colours of its entries by their attributes.
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/shelloperations.h"
-#include "explorer/tree/qvdirtree21.h"
 
 #include <QKeyEvent>
 
@@ -53,11 +52,7 @@ void TQvFilelistView28::keyPressEvent(QKeyEvent* event)
         FindFile();
     if (is(sc.scRefresh, vaRefresh)) {
         UpdateFileList();
-        if (m_dirTree) {
-            const QString selected = m_dirTree->SelectedPath();
-            m_dirTree->ReloadTree();
-            m_dirTree->OpenPath(selected);
-        }
+        Q_EMIT TreeReload();
     }
     if (is(sc.scSelectAll, vaSelectAll) && m_model->EntryCount() > 0)
         selectAll();

@@ -1,7 +1,7 @@
 // Network drives of the tree: connecting a share under a drive name, the shares as
 // volumes, and disconnecting one of the network volumes.
 #include "core/messages.h"
-#include "explorer/list/qvfilelistview28.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/tree/netconnector.h"
 #include "explorer/tree/netpathdlg.h"
@@ -118,8 +118,7 @@ void TQvDirTree21::ShowConnectedShare(const QString& drive, const QString& path)
     }
     setCurrentItem(node);
     SetSelectedPath(GetNodePath(node));
-    if (m_fileList)
-        m_fileList->SetDirectory(m_selectedPath);
+    Q_EMIT ListDirectory(m_selectedPath);
 }
 
 void TQvDirTree21::DisconnectNetworkDrive()
@@ -164,11 +163,9 @@ void TQvDirTree21::DisconnectNetworkDrive()
                     return;
                 root->setExpanded(true);
                 setCurrentItem(root);
-                SetSelectedPath(TQvFilelistView28::MyComputer);
-                if (m_fileList) {
-                    m_fileList->SetDirectory(m_selectedPath);
-                    m_fileList->UpdateFileList();
-                }
+                SetSelectedPath(MyComputerName);
+                Q_EMIT ListDirectory(m_selectedPath);
+                Q_EMIT ListReload();
             });
     progress->show();
     unmount->start(*share);
