@@ -50,7 +50,8 @@ void TPaneLink::connectViews()
                 [list, tree](QTreeWidgetItem* current) {
                     list->SetTreeAtComputer(current && current == tree->RootNode());
                 }),
-        connect(tree, &QObject::destroyed, this, &TPaneLink::part),
+        // QWidget says so before QPointer lets go of it: the tree is not touched then.
+        connect(tree, &QObject::destroyed, this, &TPaneLink::forget),
     };
     list->SetTreeTakesDrops(tree->DragDropEnabled());
     list->SetTreeAtComputer(tree->currentItem() && tree->currentItem() == tree->RootNode());
@@ -58,13 +59,18 @@ void TPaneLink::connectViews()
 
 void TPaneLink::part()
 {
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     if (m_tree) {
         m_tree->m_link = nullptr;
         m_tree->SetController(nullptr);
     }
+    forget();
+}
+
+void TPaneLink::forget()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
     m_tree = nullptr;
     m_list->SetTreeTakesDrops(false);
     m_list->SetTreeAtComputer(false);

@@ -32,7 +32,11 @@ public:
 
 private:
     void connectViews();
+    // Parts from the tree: it gets its own controller back.
     void part();
+    // Drops the connections and what the list knows of the tree; the tree itself
+    // (which may be going) is not touched.
+    void forget();
 
     TQvFilelistView28* m_list;
     QPointer<TQvDirTree21> m_tree;
