@@ -85,8 +85,8 @@ void TQvFilelistView28::releaseHeldBackPress(const QMouseEvent& mouse)
     // before its release, so the click marks as a click does (the item alone, Ctrl
     // turns its mark off) and a slow second click on a caption still renames.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(m_pressPos),
-                      viewport()->mapToGlobal(QPointF(m_pressPos)), Qt::LeftButton,
-                      Qt::LeftButton, mouse.modifiers());
+                      viewport()->mapToGlobal(QPointF(m_pressPos)), Qt::LeftButton, Qt::LeftButton,
+                      mouse.modifiers());
     QTreeView::viewportEvent(&press);
     // The view leaves the marks of a plain press on a marked item to the release, and
     // a release right after a press it got late does not narrow them: the click marks

@@ -13,8 +13,36 @@ void TQvFilelistView28::keyPressEvent(QKeyEvent* event)
         Q_EMIT OnKeyDown(event);
         return;
     }
-    const TShortCut c = ShortCutOf(*event);
+    bool stop = false;
+    const bool bound = boundKey(*event, &stop);
+    if (stop)
+        return;
     const int key = VirtualKey(event->key());
+    if (key == vk::Return && m_openByEnter)
+        OpenItem();
+    if (event->modifiers() == Qt::ShiftModifier && key == vk::Delete) {
+        if (FirstSelectedRow() < 0)
+            return;
+        DeletePermanently();
+    }
+    if (key == vk::F4)
+        return;
+
+    if (key != vk::Escape) {
+        Q_EMIT OnKeyDown(event);
+        // The view's own navigation for the rest (it would copy its text on Ctrl+C).
+        // Select-all and copy are the list's own bindings even when switched off.
+        const bool own = bound || key == vk::Return || event->matches(QKeySequence::SelectAll) ||
+                         event->matches(QKeySequence::Copy) ||
+                         (key == vk::Delete && event->modifiers() == Qt::ShiftModifier);
+        if (!own)
+            QTreeView::keyPressEvent(event);
+    }
+}
+
+bool TQvFilelistView28::boundKey(const QKeyEvent& event, bool* stop)
+{
+    const TShortCut c = ShortCutOf(event);
     const TQvFileListShortCuts& sc = m_shortCuts;
     bool bound = false; // a binding of the list took the key: the view must not act on it
     auto is = [&](TShortCut binding, TQvListViewAction action) {
@@ -44,8 +72,10 @@ void TQvFilelistView28::keyPressEvent(QKeyEvent* event)
         NewFolder();
 
     if (is(sc.scBack, vaBack)) {
-        if (isDriveView())
-            return;
+        if (isDriveView()) {
+            *stop = true;
+            return bound;
+        }
         OneLevelUp();
     }
     if (is(sc.scFindFile, vaFindFile))
@@ -56,26 +86,7 @@ void TQvFilelistView28::keyPressEvent(QKeyEvent* event)
     }
     if (is(sc.scSelectAll, vaSelectAll) && m_model->EntryCount() > 0)
         selectAll();
-    if (key == vk::Return && m_openByEnter)
-        OpenItem();
-    if (event->modifiers() == Qt::ShiftModifier && key == vk::Delete) {
-        if (FirstSelectedRow() < 0)
-            return;
-        DeletePermanently();
-    }
-    if (key == vk::F4)
-        return;
-
-    if (key != vk::Escape) {
-        Q_EMIT OnKeyDown(event);
-        // The view's own navigation for the rest (it would copy its text on Ctrl+C).
-        // Select-all and copy are the list's own bindings even when switched off.
-        const bool own = bound || key == vk::Return || event->matches(QKeySequence::SelectAll) ||
-                         event->matches(QKeySequence::Copy) ||
-                         (key == vk::Delete && event->modifiers() == Qt::ShiftModifier);
-        if (!own)
-            QTreeView::keyPressEvent(event);
-    }
+    return bound;
 }
 
 void TQvFilelistView28::SetLItemColorByATTR(bool on)

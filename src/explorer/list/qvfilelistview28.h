@@ -347,6 +347,10 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // The twelve configurable bindings, each tested on its own in a fixed order; true
+    // when one of them took the key. *stop: the key's handling ends here (Backspace in
+    // the drive view).
+    bool boundKey(const QKeyEvent& event, bool* stop);
     void setColWidth(int column, int width);
     void applyColumnWidths(const int* widths);
     // Shows the arrow of the sort column: down for descending, up for ascending.

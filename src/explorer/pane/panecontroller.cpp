@@ -139,8 +139,15 @@ bool TPaneController::CopyToFolder(const QStringList& paths, const QString& targ
 {
     if (paths.isEmpty() || target.isEmpty())
         return false;
-    if (!platform::isDirectory(target) && platform::makePath(target))
-        Changed(platform::parentPath(platform::withoutTrailingSlash(target)));
+    if (!platform::isDirectory(target)) {
+        // The folder that gets the first new one is the one the views see change.
+        QString first = platform::withoutTrailingSlash(target);
+        while (!platform::exists(platform::parentPath(first)) &&
+               platform::parentPath(first) != first)
+            first = platform::withoutTrailingSlash(platform::parentPath(first));
+        if (platform::makePath(target))
+            Changed(platform::parentPath(first));
+    }
     return Transfer(opCopy, paths, target);
 }
 
@@ -154,8 +161,7 @@ Qt::DropAction TPaneController::DragFiles(QObject* source, const QStringList& pa
     // The trees of this program report their drops as copies: they did the move
     // themselves, through a controller that reported it.
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction,
-                                             preferred == opCopy ? Qt::CopyAction
-                                                                 : Qt::MoveAction);
+                                             preferred == opCopy ? Qt::CopyAction : Qt::MoveAction);
     if (action == Qt::MoveAction)
         for (const QString& dir : parentsOf(paths))
             Changed(dir);

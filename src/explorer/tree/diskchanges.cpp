@@ -97,7 +97,8 @@ void TQvDirTree21::applyVolumeChanges()
     UpdateDriveNodes();
     if (before != m_selectedPath)
         Q_EMIT ListDirectory(m_selectedPath); // the volume it showed is gone
-    Q_EMIT VolumesChanged(); // the list's drive view shows them too
+    // The list's drive view shows the volumes too.
+    Q_EMIT VolumesChanged();
     Q_EMIT Rebuilt();
 }
 
