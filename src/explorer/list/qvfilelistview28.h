@@ -295,10 +295,10 @@ public:
     void CopyToRemovable(const QString& path);
     // An entry of the Send To folder (platform::sendToEntries): a Link or a symbolic
     // link to a folder copies there, to a file starts it with the selected file; an
-    // Application runs with the selected files in its Exec field codes.
+    // Application runs with the selected files in its Exec field codes. The copies and
+    // the starts are the controller's (TPaneController::SendToFolder, StartSendTo).
     void SendToShortcut(const QString& path);
-    // The local target of a Send To entry (Link or symbolic link, resolved; for an
-    // Application its program), empty when it has none.
+    // TPaneController::ResolveShortcut: the local target of a Send To entry.
     static QString ResolveShortcut(const QString& path);
     // A Type=Link entry for the selected file on the desktop, named after the file
     // without its extension (an older one of that name is replaced).
