@@ -6,6 +6,7 @@
 #include "explorer/pane/panecontroller.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
+#include "platform/desktop.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
 
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,4 +212,36 @@ TEST(PaneController, FilesCopiedIntoAShownFolderArriveRowByRow)
     const QModelIndexList marked = shown.selectionModel()->selectedRows();
     ASSERT_EQ(marked.size(), 1);
     EXPECT_EQ(model->Name(marked.first().row()), QStringLiteral("keep.txt"));
+}
+
+// Send To into a folder that is still to be made, and a desktop shortcut: the lists and
+// trees showing the folders that got something new show it at once.
+TEST(PaneController, SendToAndTheDesktopShortcutReachTheShownFolders)
+{
+    ScopedRecorder rec;
+    TempDir tmp;
+    fixture::makeDir(tmp / "src");
+    fixture::writeFile(tmp / "src/Bericht.txt", "b");
+    const QString desktop = platform::xdgUserDir(QStringLiteral("DESKTOP"));
+    fixture::makeDir(platform::encodeName(desktop));
+    Side side;
+    side.list.SetDirectory(q(tmp / "src"));
+    side.tree.OpenPath(q(tmp / "src"));
+    TQvFilelistView28 desk;
+    desk.SetDirectory(desktop);
+    const int row = side.list.ListModel()->RowsNamed(QStringLiteral("Bericht.txt")).value(0, -1);
+    ASSERT_GE(row, 0);
+    side.list.selectionModel()->select(side.list.ListModel()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    side.list.CopyToFolder(QStringLiteral("neu/tief"));
+    ASSERT_TRUE(fixture::exists(tmp / "src/neu/tief/Bericht.txt"));
+    EXPECT_TRUE(lists(side.list, "neu"));
+    QTreeWidgetItem* made = child(side.tree.currentItem(), QStringLiteral("neu"));
+    ASSERT_NE(made, nullptr);
+
+    side.list.CreateDesktopShortcut();
+    EXPECT_TRUE(lists(desk, "Bericht.desktop"));
+    EXPECT_TRUE(rec->shown.isEmpty()) << rec->texts().join(QLatin1Char('|')).toStdString();
+    ::unlink((platform::encodeName(desktop) + "/Bericht.desktop").constData());
 }

@@ -7,7 +7,6 @@
 #include "core/pasterefusal.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/waitcursor.h"
-#include "explorer/tree/qvdirtree21.h"
 #include "platform/clipboardfiles.h"
 #include "platform/filesystem.h"
 

@@ -3,13 +3,12 @@
 #include "core/messages.h"
 #include "explorer/lang/qvconsts.h"
 #include "explorer/list/qvfilelistview28.h"
-#include "explorer/shell/nameselection.h"
 #include "explorer/pane/panecontroller.h"
+#include "explorer/shell/nameselection.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/shelloperations.h"
 #include "explorer/shell/waitcursor.h"
-#include "explorer/tree/qvdirtree21.h"
 #include "platform/desktopapps.h"
 #include "platform/filesystem.h"
 #include "platform/volumes.h"
@@ -35,13 +34,6 @@ const ViewerRow ViewerRows[] = {
     {16, {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/bmp")}},
     {23, {QStringLiteral("x-scheme-handler/http"), QStringLiteral("text/html")}},
 };
-
-void collapseWithChildren(QTreeWidgetItem* node)
-{
-    for (int i = 0; i < node->childCount(); ++i)
-        collapseWithChildren(node->child(i));
-    node->setExpanded(false);
-}
 
 } // namespace
 
@@ -101,8 +93,7 @@ void TQvFilelistView28::OpenItem()
             !DriveReady(path, true))
             return;
         SetDirectory(path);
-        if (m_dirTree)
-            m_dirTree->OpenPath(path);
+        Q_EMIT TreeOpenPath(path);
     } else {
         m_controller->OpenFile(entryPath);
     }
@@ -112,28 +103,18 @@ void TQvFilelistView28::OneLevelUp()
 {
     if (isDriveView())
         return;
-    if (m_dirTree && m_dirTree->currentItem() && m_dirTree->currentItem() == m_dirTree->RootNode())
+    if (m_treeAtComputer)
         return;
     const QString left = AddBackslash(m_directory);
     if (left == QLatin1String("/")) {
         // Above the root lies the computer level.
-        if (m_dirTree) {
-            if (QTreeWidgetItem* node = m_dirTree->currentItem())
-                collapseWithChildren(node);
-            m_dirTree->setCurrentItem(m_dirTree->RootNode());
-            m_dirTree->SetSelectedPath(MyComputer);
-        }
+        Q_EMIT TreeToComputer();
         SetDirectory(MyComputer);
         return;
     }
     const QString parent = platform::parentPath(left);
     SetDirectory(parent);
-    if (m_dirTree) {
-        m_dirTree->OpenPath(parent);
-        QTreeWidgetItem* node = m_dirTree->currentItem();
-        if (node && m_dirTree->IsDriveNode(node))
-            collapseWithChildren(node);
-    }
+    Q_EMIT TreeUpTo(parent);
     // The folder just left keeps the focus mark, unselected.
     for (int row = 0; row < m_model->EntryCount(); ++row) {
         if (AddBackslash(m_model->Path(row)) == left) {
@@ -195,8 +176,7 @@ void TQvFilelistView28::NewFolder()
     // The tree shows the new subfolder under the list's folder. It stays on that folder:
     // the tree takes its list along to the folder it selects, which would end the
     // editing of the new name.
-    if (m_dirTree)
-        m_dirTree->ShowPath(m_directory);
+    Q_EMIT TreeShowPath(m_directory);
     clearSelection();
     int created = -1;
     for (int row = 0; row < m_model->EntryCount(); ++row) {

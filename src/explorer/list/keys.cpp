@@ -2,7 +2,6 @@
 // on its own in a fixed order, and the colours of its entries by their attributes.
 #include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/shelloperations.h"
-#include "explorer/tree/qvdirtree21.h"
 
 #include <QKeyEvent>
 
@@ -14,8 +13,36 @@ void TQvFilelistView28::keyPressEvent(QKeyEvent* event)
         Q_EMIT OnKeyDown(event);
         return;
     }
-    const TShortCut c = ShortCutOf(*event);
+    bool stop = false;
+    const bool bound = boundKey(*event, &stop);
+    if (stop)
+        return;
     const int key = VirtualKey(event->key());
+    if (key == vk::Return && m_openByEnter)
+        OpenItem();
+    if (event->modifiers() == Qt::ShiftModifier && key == vk::Delete) {
+        if (FirstSelectedRow() < 0)
+            return;
+        DeletePermanently();
+    }
+    if (key == vk::F4)
+        return;
+
+    if (key != vk::Escape) {
+        Q_EMIT OnKeyDown(event);
+        // The view's own navigation for the rest (it would copy its text on Ctrl+C).
+        // Select-all and copy are the list's own bindings even when switched off.
+        const bool own = bound || key == vk::Return || event->matches(QKeySequence::SelectAll) ||
+                         event->matches(QKeySequence::Copy) ||
+                         (key == vk::Delete && event->modifiers() == Qt::ShiftModifier);
+        if (!own)
+            QTreeView::keyPressEvent(event);
+    }
+}
+
+bool TQvFilelistView28::boundKey(const QKeyEvent& event, bool* stop)
+{
+    const TShortCut c = ShortCutOf(event);
     const TQvFileListShortCuts& sc = m_shortCuts;
     bool bound = false; // a binding of the list took the key: the view must not act on it
     auto is = [&](TShortCut binding, TQvListViewAction action) {
@@ -45,42 +72,21 @@ void TQvFilelistView28::keyPressEvent(QKeyEvent* event)
         NewFolder();
 
     if (is(sc.scBack, vaBack)) {
-        if (isDriveView())
-            return;
+        if (isDriveView()) {
+            *stop = true;
+            return bound;
+        }
         OneLevelUp();
     }
     if (is(sc.scFindFile, vaFindFile))
         FindFile();
     if (is(sc.scRefresh, vaRefresh)) {
         UpdateFileList();
-        if (m_dirTree) {
-            const QString selected = m_dirTree->SelectedPath();
-            m_dirTree->ReloadTree();
-            m_dirTree->OpenPath(selected);
-        }
+        Q_EMIT TreeReload();
     }
     if (is(sc.scSelectAll, vaSelectAll) && m_model->EntryCount() > 0)
         selectAll();
-    if (key == vk::Return && m_openByEnter)
-        OpenItem();
-    if (event->modifiers() == Qt::ShiftModifier && key == vk::Delete) {
-        if (FirstSelectedRow() < 0)
-            return;
-        DeletePermanently();
-    }
-    if (key == vk::F4)
-        return;
-
-    if (key != vk::Escape) {
-        Q_EMIT OnKeyDown(event);
-        // The view's own navigation for the rest (it would copy its text on Ctrl+C).
-        // Select-all and copy are the list's own bindings even when switched off.
-        const bool own = bound || key == vk::Return || event->matches(QKeySequence::SelectAll) ||
-                         event->matches(QKeySequence::Copy) ||
-                         (key == vk::Delete && event->modifiers() == Qt::ShiftModifier);
-        if (!own)
-            QTreeView::keyPressEvent(event);
-    }
+    return bound;
 }
 
 void TQvFilelistView28::SetLItemColorByATTR(bool on)

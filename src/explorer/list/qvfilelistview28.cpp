@@ -3,9 +3,9 @@
 #include "core/mask.h"
 #include "explorer/list/filelistfilter.h"
 #include "explorer/pane/panecontroller.h"
+#include "explorer/pane/panelink.h"
 #include "explorer/shell/iconlist.h"
 #include "explorer/shell/waitcursor.h"
-#include "explorer/tree/qvdirtree21.h"
 #include "platform/filesystem.h"
 #include "platform/langid.h"
 #include "platform/netconnections.h"
@@ -99,6 +99,7 @@ TQvFilelistView28::TQvFilelistView28(QWidget* parent) : QTreeView(parent)
     setModel(m_model);
     setUpWatcher();
     m_controller = new TPaneController(this);
+    m_link = new TPaneLink(this);
     connect(&TPaneController::Notifier(), &TPaneController::FolderChanged, this,
             &TQvFilelistView28::folderChanged);
 
@@ -275,24 +276,14 @@ void TQvFilelistView28::keyReleaseEvent(QKeyEvent* event)
 
 // --- Coupling ----------------------------------------------------------------
 
+TQvDirTree21* TQvFilelistView28::DirTree() const
+{
+    return m_link->Tree();
+}
+
 void TQvFilelistView28::SetDirTree(TQvDirTree21* tree)
 {
-    if (tree == m_dirTree)
-        return;
-    if (m_dirTree) {
-        disconnect(m_dirTreeGone);
-        disconnect(m_dirTreeShows);
-        m_dirTree->SetFileList(nullptr);
-    }
-    m_dirTree = tree;
-    if (m_dirTree) {
-        m_dirTreeGone =
-            connect(m_dirTree, &QObject::destroyed, this, [this] { m_dirTree = nullptr; });
-        m_dirTreeShows = connect(m_dirTree, &TQvDirTree21::ListDirectory, this,
-                                 &TQvFilelistView28::SetDirectory);
-        m_dirTree->SetController(m_controller);
-        m_dirTree->SetFileList(this);
-    }
+    m_link->SetTree(tree);
 }
 
 // --- Display -----------------------------------------------------------------
@@ -593,6 +584,12 @@ QString TQvFilelistView28::dateText(qint64 mtimeNs)
     if (it == m_dateTexts.end())
         it = m_dateTexts.insert(key, FileTimeToText(mtimeNs, m_datePattern, m_timePattern));
     return it.value();
+}
+
+void TQvFilelistView28::DrivesChanged()
+{
+    if (isDriveView())
+        UpdateFileList();
 }
 
 void TQvFilelistView28::ListDrives()

@@ -4,6 +4,7 @@
 #include "explorer/list/filelistmodel.h"
 #include "explorer/list/itemcolors.h"
 #include "explorer/list/shortcuts.h"
+#include "explorer/pane/filedragsource.h"
 #include "explorer/shell/filetype.h"
 #include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTreeView>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -25,21 +27,24 @@ class DirWatcher;
 } // namespace platform
 class FileListFilter;
 class TPaneController;
+class TPaneLink;
 class TQvDirTree21;
 class QMimeData;
 class TQvFilelistView28PopUp;
 class QContextMenuEvent;
 class QKeyEvent;
+class QMouseEvent;
 
 // The file list of an explorer pane: the entries of one directory through a set of
 // name masks, or in its drive view ("My Computer") one row per volume. A report view
 // over FileListModel, which holds the entries; this class decides what is listed,
 // keeps the sort state and reports the selection. It is coupled to a directory tree
-// through DirTree.
+// through its pane's link (pane/panelink.h): what the tree is to do, the list says by
+// its Tree... signals.
 //
 // A directory path ends in "/". "My Computer" is recognised in any letter case; every
 // other path is compared exactly, as the file system does.
-class TQvFilelistView28 : public QTreeView
+class TQvFilelistView28 : public QTreeView, public TFileDragSource
 {
     Q_OBJECT
 public:
@@ -87,10 +92,15 @@ public:
     FileListModel* ListModel() const { return m_model; }
 
     // --- Coupling ------------------------------------------------------------
-    TQvDirTree21* DirTree() const { return m_dirTree; }
-    // Couples the tree: it shows the list's folder and does its file operations
-    // through the list's controller.
+    TQvDirTree21* DirTree() const;
+    // Couples the tree (through the pane's link): it shows the list's folder and does
+    // its file operations through the list's controller.
     void SetDirTree(TQvDirTree21* tree);
+    // What the coupled tree tells the list (both false without a tree): whether it
+    // takes drops, so that a press on a marked row may become a drag; and whether its
+    // selected node is its root, the computer level, where OneLevelUp does nothing.
+    void SetTreeTakesDrops(bool takes) { m_treeTakesDrops = takes; }
+    void SetTreeAtComputer(bool atComputer) { m_treeAtComputer = atComputer; }
     // The pane's file operations (pane/panecontroller.h); made with the list.
     TPaneController* Controller() const { return m_controller; }
 
@@ -153,6 +163,8 @@ public:
     static QString AttributeLetters(quint32 attributes);
     // The drive view: one row per volume. Sorting is off while it is shown.
     void ListDrives();
+    // Volumes came or went: the drive view, when shown, lists them anew.
+    void DrivesChanged();
     // The drive type texts of the list language that applied last.
     static QString DriveTypeName(platform::DriveType type);
     QString DriveTypeName(const QString& root) const;
@@ -283,10 +295,10 @@ public:
     void CopyToRemovable(const QString& path);
     // An entry of the Send To folder (platform::sendToEntries): a Link or a symbolic
     // link to a folder copies there, to a file starts it with the selected file; an
-    // Application runs with the selected files in its Exec field codes.
+    // Application runs with the selected files in its Exec field codes. The copies and
+    // the starts are the controller's (TPaneController::SendToFolder, StartSendTo).
     void SendToShortcut(const QString& path);
-    // The local target of a Send To entry (Link or symbolic link, resolved; for an
-    // Application its program), empty when it has none.
+    // TPaneController::ResolveShortcut: the local target of a Send To entry.
     static QString ResolveShortcut(const QString& path);
     // A Type=Link entry for the selected file on the desktop, named after the file
     // without its extension (an older one of that name is replaced).
@@ -296,7 +308,7 @@ public:
     // What a drag of files from this list carries to a tree: the marked files, in item
     // order; marked folders (and the parent item) are not taken along and lose their
     // marks. marked tells whether anything was marked at all. O(n).
-    QStringList DraggedFiles(bool* marked = nullptr);
+    QStringList DraggedFiles(bool* marked = nullptr) override;
 
 Q_SIGNALS:
     // A key the list passed on (every key but Escape and those it consumed).
@@ -308,6 +320,19 @@ Q_SIGNALS:
     void Rebuilt();
     // After changes on disk were applied to the rows in place.
     void DiskChangesApplied();
+
+    // What the coupled tree is to do (connected by the pane's link). The list went into
+    // dir: the tree opens and selects it.
+    void TreeOpenPath(const QString& dir);
+    // A new folder in dir: the tree shows it without selecting it, which would take the
+    // list along and end the editing of the new name.
+    void TreeShowPath(const QString& dir);
+    // The list went up to parent.
+    void TreeUpTo(const QString& parent);
+    // The list went up from "/" to the computer level.
+    void TreeToComputer();
+    // F5: the tree builds its nodes anew, keeping its selected folder.
+    void TreeReload();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -322,6 +347,10 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // The twelve configurable bindings, each tested on its own in a fixed order; true
+    // when one of them took the key. *stop: the key's handling ends here (Backspace in
+    // the drive view).
+    bool boundKey(const QKeyEvent& event, bool* stop);
     void setColWidth(int column, int width);
     void applyColumnWidths(const int* widths);
     // Shows the arrow of the sort column: down for descending, up for ascending.
@@ -370,9 +399,9 @@ private:
     QString m_parentDirCaption = QStringLiteral(" Up one level");
     QString m_selectedItem;
 
-    TQvDirTree21* m_dirTree = nullptr;
-    QMetaObject::Connection m_dirTreeGone;
-    QMetaObject::Connection m_dirTreeShows; // the tree's ListDirectory
+    TPaneLink* m_link = nullptr; // a child: deleted with the list
+    bool m_treeTakesDrops = false;
+    bool m_treeAtComputer = false;
 
     int m_colWidth[5] = {165, 75, 95, 125, 40};
     TDtFormat m_dateFormat = df_Customize;
@@ -413,6 +442,14 @@ private:
     // a drag of the marked items towards the coupled tree (and out to other programs)
     // once the mouse has moved the toolkit's drag distance plus 10 pixels.
     bool viewportEvent(QEvent* event) override;
+    // The press, the move and the release of viewportEvent. A press on a marked row
+    // is held back from the view (the result: the event is done with, and what to
+    // return); nullopt leaves it to the view.
+    std::optional<bool> pressMayDrag(QMouseEvent* mouse);
+    // True when the move belongs to a pending drag (which it may start).
+    bool moveMayDrag(const QMouseEvent& mouse);
+    // A press held back that became no drag reaches the view before its release.
+    void releaseHeldBackPress(const QMouseEvent& mouse);
     void startFileDrag();
     bool showsDriveView() const;
     // PasteFiles without the look at the clipboard's owner (a drop fills ClipList

@@ -8,40 +8,19 @@
 #include "explorer/shell/waitcursor.h"
 #include "platform/clipboardfiles.h"
 #include "platform/desktop.h"
-#include "platform/desktopentry.h"
 #include "platform/filesystem.h"
-#include "platform/namecodec.h"
-#include "platform/sendto.h"
 #include "platform/volumes.h"
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 
 namespace {
 
 constexpr int BrowseResult = 10;
-
-// A name as a display text: bytes that are not UTF-8 show as U+FFFD.
-QString displayName(const QString& name)
-{
-    QString out = name;
-    for (qsizetype i = 0; i < out.size(); ++i)
-        if (platform::isRawByteAt(name, i))
-            out[i] = QChar::ReplacementCharacter;
-    return out;
-}
-
-void reportStartFailure(const QString& fileName)
-{
-    msg::ErrorBox(SharedText(TStrKey::StrErrorCant) + QStringLiteral("Open") +
-                  SharedText(TStrKey::StrFileWord) + fileName);
-}
 
 } // namespace
 
@@ -163,11 +142,7 @@ void TQvFilelistView28::CopyToFolder(const QString& folder)
     else if (!target.startsWith(QLatin1Char('/')))
         target = JoinPath(m_directory, target);
     target = AddBackslash(target);
-    if (!m_clipList.isEmpty() && !target.isEmpty()) {
-        if (!platform::isDirectory(target))
-            platform::makePath(target); // a failure is reported by the copy
-        m_controller->Transfer(opCopy, m_clipList, target);
-    }
+    m_controller->CopyToFolder(m_clipList, target); // a missing target is made
     m_clipList.clear();
 }
 
@@ -180,22 +155,7 @@ void TQvFilelistView28::CopyToRemovable(const QString& path)
 
 QString TQvFilelistView28::ResolveShortcut(const QString& path)
 {
-    const platform::Shortcut shortcut = platform::readShortcut(path);
-    switch (shortcut.kind) {
-    case platform::Shortcut::Link:
-        return shortcut.target;
-    case platform::Shortcut::Application: {
-        const QStringList args = platform::splitExec(shortcut.exec);
-        if (args.isEmpty())
-            return QString();
-        if (args.first().startsWith(QLatin1Char('/')))
-            return args.first();
-        return QStandardPaths::findExecutable(args.first());
-    }
-    case platform::Shortcut::Invalid:
-        break;
-    }
-    return QString();
+    return TPaneController::ResolveShortcut(path);
 }
 
 void TQvFilelistView28::SendToShortcut(const QString& path)
@@ -203,61 +163,23 @@ void TQvFilelistView28::SendToShortcut(const QString& path)
     const QStringList files = SelectedPaths();
     if (files.isEmpty())
         return;
-    const platform::Shortcut shortcut = platform::readShortcut(path);
-    if (shortcut.kind == platform::Shortcut::Application) {
-        platform::DesktopFailure error;
-        if (!platform::startApplication(shortcut, files, platform::parentPath(files.first()),
-                                        &error))
-            reportStartFailure(path);
-        return;
-    }
-    if (shortcut.kind == platform::Shortcut::Invalid) {
-        // A plain folder in the Send To folder is a target as well.
-        if (platform::isDirectory(path))
-            CopyToFolder(path);
-        return;
-    }
-    const QString target = ResolveShortcut(path);
-    if (target.isEmpty())
-        return;
-    if (platform::volumeForPath(target).type == platform::DriveType::Removable) {
-        CopyToRemovable(target);
-    } else if (platform::isDirectory(target)) {
-        CopyToFolder(target);
-    } else {
-        // A program (or a document, which opens with its application): started with
-        // the selected file in the file's folder.
-        const QString file = files.first();
-        if (!platform::startProgram(target, {file}, platform::parentPath(file)))
-            reportStartFailure(target);
-    }
+    bool removable = false;
+    const QString folder = TPaneController::SendToFolder(path, &removable);
+    if (folder.isEmpty())
+        m_controller->StartSendTo(path, files); // says itself what did not start
+    else if (removable)
+        CopyToRemovable(folder);
+    else
+        CopyToFolder(folder);
 }
 
 void TQvFilelistView28::CreateDesktopShortcut()
 {
-    const QString desktop = ShellFolderPath(sfDesktop);
     const QStringList files = SelectedPaths();
     if (files.isEmpty()) {
         msg::ErrorBox(SharedText(TStrKey::StrNoFileSelected));
         return;
     }
-    const QString path = files.first();
-    const QString name = NameWithoutExt(path);
-    platform::DesktopEntry entry;
-    entry.type = QStringLiteral("Link");
-    entry.name = displayName(name);
-    entry.url = QString::fromLatin1(platform::fileUri(path));
-    entry.icon =
-        platform::isDirectory(path)
-            ? QStringLiteral("folder")
-            : QMimeDatabase().mimeTypesForFileName(platform::fileName(path)).value(0).iconName();
-    bool ok = !desktop.isEmpty() && !name.isEmpty();
-    if (ok) {
-        if (!platform::isDirectory(desktop))
-            platform::makePath(desktop);
-        // Beside an entry of that name, never over it or through a link there.
-        ok = platform::createDesktopEntry(desktop, name, entry);
-    }
-    if (!ok)
+    if (!m_controller->CreateDesktopShortcut(files.first()))
         msg::ErrorBox(SharedText(TStrKey::StrShortcutFailed));
 }

@@ -7,7 +7,8 @@
 #include <QStringList>
 
 // The file operations of one explorer pane, for its file list and its directory tree
-// alike: open, new folder, rename, delete, copy and move (paste, drop, Send To). Each
+// alike: open, new folder, rename, delete, copy and move (paste, drop, Send To), the
+// drags out of the pane, the Send To programs and the desktop shortcut. Each
 // does the work on disk, with the questions, progress and error boxes of ShellFileOp,
 // and then reports the folders whose contents it changed on the process-wide
 // Notifier, so that every list and tree showing them (of either pane) updates itself
@@ -42,6 +43,36 @@ public:
     // Copies (opCopy) or moves (opMove) sources into the folder target in one
     // operation: one progress dialog, one "for all" answer, one box for the failures.
     bool Transfer(TFileOpCode operation, const QStringList& sources, const QString& target);
+    // Copies paths into the folder target as Transfer does, making target (and the
+    // folders above it) first when it is missing; a failure to make it shows as the
+    // copy's.
+    bool CopyToFolder(const QStringList& paths, const QString& target);
+
+    // Drags paths out of source (a list or a tree of either pane) and waits for the
+    // drop: the trees read what was dragged from the source itself, other programs
+    // take the URI list. A move by another program reports the folders it emptied.
+    // preferred: opCopy or opMove. Returns the action the target chose.
+    Qt::DropAction DragFiles(QObject* source, const QStringList& paths, TFileOpCode preferred);
+
+    // --- Send To -------------------------------------------------------------------
+    // The local target of a Send To entry (a Link or symbolic link, resolved; for an
+    // Application its program), empty when it has none.
+    static QString ResolveShortcut(const QString& entry);
+    // The folder the Send To entry entry copies into: the folder a Link or symbolic
+    // link leads to (anything it leads to on a removable volume, whose readiness the
+    // caller asks first: *removable), or the entry itself when it is a plain folder.
+    // Empty when the entry starts a program instead (StartSendTo).
+    static QString SendToFolder(const QString& entry, bool* removable);
+    // Starts the program of a Send To entry with files: an Application with them in
+    // its Exec field codes, a link to a program (or a document, which opens with its
+    // application) with the first file, in that file's folder. Shows an error box
+    // when it does not start; false then or when the entry starts nothing.
+    bool StartSendTo(const QString& entry, const QStringList& files);
+    // A Type=Link entry for path on the desktop, named after it without its extension,
+    // beside an entry of that name (never over it or through a link there); the
+    // desktop folder is made when missing and reported. Shows nothing; false when the
+    // entry could not be made.
+    bool CreateDesktopShortcut(const QString& path);
 
     // Reports dir (with or without its trailing "/") as changed.
     void Changed(const QString& dir);

@@ -3,7 +3,6 @@
 // folder only probed for subfolders gets or loses its expand button. Expanded
 // branches, the selection and the scroll position stay. The tree is built anew only
 // when volumes come and go, events were lost, or the folder the list shows is gone.
-#include "explorer/list/qvfilelistview28.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/shell/waitcursor.h"
 #include "explorer/tree/qvdirtree21.h"
@@ -96,12 +95,10 @@ void TQvDirTree21::applyVolumeChanges()
     // A volume came or went: its node only, the rest of the tree stays open.
     const QString before = m_selectedPath;
     UpdateDriveNodes();
-    if (m_fileList && IsMyComputer(m_fileList->Directory())) {
-        m_fileList->UpdateFileList(); // the "Computer" list shows the volumes too
-    } else if (m_fileList && before != m_selectedPath) {
+    if (before != m_selectedPath)
         Q_EMIT ListDirectory(m_selectedPath); // the volume it showed is gone
-        m_fileList->UpdateFileList();
-    }
+    // The list's drive view shows the volumes too.
+    Q_EMIT VolumesChanged();
     Q_EMIT Rebuilt();
 }
 
@@ -142,10 +139,8 @@ void TQvDirTree21::rebuildAfterChanges()
         if (!copy.isEmpty())
             OpenPath(copy);
     }
-    if (m_fileList) {
-        Q_EMIT ListDirectory(copy);
-        m_fileList->UpdateFileList();
-    }
+    Q_EMIT ListDirectory(copy);
+    Q_EMIT ListReload();
 }
 
 void TQvDirTree21::applyFolderChanges(const platform::DirWatcher::Changes& changes)
@@ -243,8 +238,7 @@ void TQvDirTree21::renameChild(const QString& dir, const QString& from, const QS
     if (isAtOrBelow(selected, oldPath)) {
         m_selectedPath = AddBackslash(rekey(selected));
         Q_EMIT OnDirChange(this, m_selectedPath);
-        if (m_fileList)
-            Q_EMIT ListDirectory(m_selectedPath);
+        Q_EMIT ListDirectory(m_selectedPath);
     }
 }
 

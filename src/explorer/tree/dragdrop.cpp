@@ -1,8 +1,8 @@
 // Dragging folders out of the tree, and drops onto its folders: folders of any tree,
 // files of any file list. What was dragged is read from the source control itself (a
-// tree's dragged folder, a list's selection), so drags from the other pane work too.
+// tree's dragged folder, a list's DraggedFiles), so drags from the other pane work too.
 #include "core/messages.h"
-#include "explorer/list/qvfilelistview28.h"
+#include "explorer/pane/filedragsource.h"
 #include "explorer/pane/panecontroller.h"
 #include "explorer/shell/shellfileop.h"
 #include "explorer/shell/shellhelpers.h"
@@ -12,7 +12,6 @@
 #include "platform/filesystem.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QItemSelectionModel>
@@ -23,25 +22,23 @@ void TQvDirTree21::SetDragDropEnabled(bool enabled)
     m_dragDropEnabled = enabled;
     if (!enabled)
         m_dragPending = false;
+    Q_EMIT DragDropEnabledChanged(enabled);
 }
 
 void TQvDirTree21::startFolderDrag()
 {
     if (m_dragSourcePath.isEmpty())
         return;
-    // Other programs take the URI list; trees read dragSourcePath.
-    auto* drag = new QDrag(this);
-    drag->setMimeData(
-        platform::fileListMimeData({platform::withoutTrailingSlash(m_dragSourcePath)}, false));
-    drag->exec(Qt::CopyAction | Qt::MoveAction,
-               DragOperation == opCopy ? Qt::CopyAction : Qt::MoveAction);
+    // Other programs take the URI list; trees read DragSourcePath.
+    Controller()->DragFiles(this, {platform::withoutTrailingSlash(m_dragSourcePath)},
+                            DragOperation);
 }
 
 bool TQvDirTree21::DragOver(QObject* source, const QPoint& pos)
 {
     if (!m_dragDropEnabled || m_readOnly)
         return false;
-    if (!qobject_cast<TQvDirTree21*>(source) && !qobject_cast<TQvFilelistView28*>(source))
+    if (!qobject_cast<TQvDirTree21*>(source) && !dynamic_cast<TFileDragSource*>(source))
         return false;
     QTreeWidgetItem* node = itemAt(pos);
     // A folder never goes onto its own node; the computer level takes nothing.
@@ -53,8 +50,7 @@ void TQvDirTree21::refreshAfterDrop()
     // The folders the drop changed were refreshed through the controller's report;
     // the tree and its list show the drop folder now.
     ShowPath(m_transferTarget);
-    if (m_fileList)
-        Q_EMIT ListDirectory(m_transferTarget);
+    Q_EMIT ListDirectory(m_transferTarget);
 }
 
 void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
@@ -81,8 +77,8 @@ void TQvDirTree21::DragDrop(QObject* source, const QPoint& pos)
     bool dropped = false;
     if (auto* tree = qobject_cast<TQvDirTree21*>(source))
         dropped = dropFolder(tree->DragSourcePath(), operation);
-    else if (auto* list = qobject_cast<TQvFilelistView28*>(source))
-        dropped = dropFiles(list, operation);
+    else if (auto* files = dynamic_cast<TFileDragSource*>(source))
+        dropped = dropFiles(files, operation);
     else
         return;
     refreshAfterDrop();
@@ -102,11 +98,11 @@ bool TQvDirTree21::dropFolder(const QString& dragged, TFileOpCode operation)
     return ok;
 }
 
-bool TQvDirTree21::dropFiles(TQvFilelistView28* list, TFileOpCode operation)
+bool TQvDirTree21::dropFiles(TFileDragSource* source, TFileOpCode operation)
 {
-    // Folders in the list are not taken along; they lose their marks.
+    // Folders in a list are not taken along; they lose their marks.
     bool marked = false;
-    const QStringList paths = list->DraggedFiles(&marked);
+    const QStringList paths = source->DraggedFiles(&marked);
     if (!marked)
         return false;
     if (paths.isEmpty()) {
@@ -127,7 +123,7 @@ void TQvDirTree21::dragEnterEvent(QDragEnterEvent* event)
 {
     QObject* source = event->source();
     if (m_dragDropEnabled &&
-        (qobject_cast<TQvDirTree21*>(source) || qobject_cast<TQvFilelistView28*>(source)))
+        (qobject_cast<TQvDirTree21*>(source) || dynamic_cast<TFileDragSource*>(source)))
         event->acceptProposedAction();
     else
         event->ignore(); // drops from other programs go to the window

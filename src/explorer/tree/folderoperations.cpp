@@ -2,7 +2,6 @@
 // the properties dialog. Everything but the creation of a folder goes through
 // ShellFileOp, which asks, shows progress and reports each failure itself.
 #include "core/messages.h"
-#include "explorer/list/qvfilelistview28.h"
 #include "explorer/pane/panecontroller.h"
 #include "explorer/shell/mycomputer.h"
 #include "explorer/shell/nameselection.h"
@@ -198,8 +197,7 @@ void TQvDirTree21::Edit(QTreeWidgetItem* node, const QString& text)
     // The node is renamed in place through the controller's report.
     if (Controller()->Rename(path, renamed) && shown) {
         ShowPath(renamed);
-        if (m_fileList)
-            Q_EMIT ListDirectory(AddBackslash(renamed));
+        Q_EMIT ListDirectory(AddBackslash(renamed));
     }
 }
 
@@ -227,8 +225,7 @@ bool TQvDirTree21::DeleteFolder(QTreeWidgetItem* node)
         setCurrentItem(parent);
     // The tree shows the parent now, and the list shows it too.
     SetSelectedPath(parentPath);
-    if (m_fileList)
-        Q_EMIT ListDirectory(parentPath);
+    Q_EMIT ListDirectory(parentPath);
     return true;
 }
 

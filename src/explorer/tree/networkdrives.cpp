@@ -2,7 +2,7 @@
 // volumes, and disconnecting one of the network volumes.
 #include "core/desktopfailuretext.h"
 #include "core/messages.h"
-#include "explorer/list/qvfilelistview28.h"
+#include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
 #include "explorer/tree/netconnector.h"
 #include "explorer/tree/netpathdlg.h"
@@ -119,8 +119,7 @@ void TQvDirTree21::ShowConnectedShare(const QString& drive, const QString& path)
     }
     setCurrentItem(node);
     SetSelectedPath(GetNodePath(node));
-    if (m_fileList)
-        m_fileList->SetDirectory(m_selectedPath);
+    Q_EMIT ListDirectory(m_selectedPath);
 }
 
 void TQvDirTree21::DisconnectNetworkDrive()
@@ -165,11 +164,9 @@ void TQvDirTree21::DisconnectNetworkDrive()
                     return;
                 root->setExpanded(true);
                 setCurrentItem(root);
-                SetSelectedPath(TQvFilelistView28::MyComputer);
-                if (m_fileList) {
-                    m_fileList->SetDirectory(m_selectedPath);
-                    m_fileList->UpdateFileList();
-                }
+                SetSelectedPath(MyComputerName);
+                Q_EMIT ListDirectory(m_selectedPath);
+                Q_EMIT ListReload();
             });
     progress->show();
     unmount->start(*share);

@@ -1,7 +1,7 @@
 #include "explorer/tree/qvdirtree21.h"
 
-#include "explorer/list/qvfilelistview28.h"
 #include "explorer/pane/panecontroller.h"
+#include "explorer/pane/panelink.h"
 #include "explorer/shell/iconlist.h"
 #include "explorer/shell/mycomputer.h"
 #include "explorer/shell/shellhelpers.h"
@@ -25,6 +25,14 @@
 #include <algorithm>
 
 namespace {
+
+void collapseWithChildren(QTreeWidgetItem* node)
+{
+    for (int i = 0; i < node->childCount(); ++i)
+        collapseWithChildren(node->child(i));
+    node->setExpanded(false);
+}
+
 constexpr int MountRole = Qt::UserRole;         // volume nodes: the mount point
 constexpr int DriveTypeRole = Qt::UserRole + 1; // volume nodes: platform::DriveType
 
@@ -85,15 +93,7 @@ TQvDirTree21::~TQvDirTree21() = default;
 
 TQvFilelistView28* TQvDirTree21::FileList() const
 {
-    return m_fileList;
-}
-
-void TQvDirTree21::SetFileList(TQvFilelistView28* list)
-{
-    if (list != m_fileList)
-        m_fileList = list;
-    if (m_fileList && !m_selectedPath.isEmpty())
-        Q_EMIT ListDirectory(m_selectedPath);
+    return m_link ? m_link->List() : nullptr;
 }
 
 TPaneController* TQvDirTree21::Controller() const
@@ -250,7 +250,7 @@ void TQvDirTree21::UpdateDriveNodes()
             continue;
         if (within(currentItem(), child)) {
             setCurrentItem(root);
-            SetSelectedPath(TQvFilelistView28::MyComputer);
+            SetSelectedPath(MyComputerName);
         }
         for (QTreeWidgetItem** held : {&m_editNode, &m_renameNode, &m_dragSourceNode, &m_menuNode})
             if (within(*held, child))
@@ -424,9 +424,9 @@ bool TQvDirTree21::SelectNode(QTreeWidgetItem* node)
             return false;
     }
     Q_EMIT OnDirChange(this, m_selectedPath);
-    if (m_fileList && !m_selectedPath.isEmpty()) {
+    if (!m_selectedPath.isEmpty()) {
         Q_EMIT ListDirectory(m_selectedPath);
-        m_fileList->Click();
+        Q_EMIT ListClick();
     }
     return true;
 }
@@ -667,10 +667,8 @@ void TQvDirTree21::keyReleaseEvent(QKeyEvent* event)
     if (mods == Qt::NoModifier && key == Qt::Key_F2)
         EditSelected();
     if (mods == Qt::NoModifier && key == Qt::Key_F5) {
-        ReloadTree();
-        OpenPath(m_selectedPath);
-        if (m_fileList)
-            m_fileList->UpdateFileList();
+        Refresh();
+        Q_EMIT ListReload();
     }
 }
 
@@ -682,6 +680,29 @@ void TQvDirTree21::OpenPath(const QString& path)
 void TQvDirTree21::ShowPath(const QString& path)
 {
     openPath(path, false);
+}
+
+void TQvDirTree21::Refresh()
+{
+    const QString selected = m_selectedPath;
+    ReloadTree();
+    OpenPath(selected);
+}
+
+void TQvDirTree21::GoUpTo(const QString& parent)
+{
+    OpenPath(parent);
+    QTreeWidgetItem* node = currentItem();
+    if (node && IsDriveNode(node))
+        collapseWithChildren(node);
+}
+
+void TQvDirTree21::ShowComputer()
+{
+    if (QTreeWidgetItem* node = currentItem())
+        collapseWithChildren(node);
+    setCurrentItem(RootNode());
+    SetSelectedPath(MyComputerName);
 }
 
 void TQvDirTree21::openPath(const QString& path, bool collapse)

@@ -16,8 +16,10 @@ namespace platform {
 struct FileInfo;
 }
 class TQvFilelistView28;
+class TFileDragSource;
 class TQvDirTree21PopUp;
 class TPaneController;
+class TPaneLink;
 class TFolderContents;
 class TNetPathDlg;
 class QKeyEvent;
@@ -26,7 +28,8 @@ class TNetConnector;
 // The directory tree of an explorer pane: a root node for the computer, one node
 // per volume below it, and below each volume its folders, read from the disk only
 // when a node is first expanded. It keeps the selected location in SelectedPath
-// and shows it in the coupled file list. Folders created, deleted or renamed in
+// and shows it in the coupled file list, which it tells what to do by its List...
+// signals (the pane's link, pane/panelink.h, connects them). Folders created, deleted or renamed in
 // any directory it has read change single nodes, so that expanded branches, the
 // selection and the scroll position stay; it rebuilds itself only when volumes come
 // and go, events were lost, or the selected folder itself goes away.
@@ -44,8 +47,9 @@ public:
     TFileType FolderType() const { return m_folderType; }
     void SetFolderType(TFileType type) { m_folderType = type; }
 
+    // The list the tree is coupled with (TQvFilelistView28::SetDirTree), nullptr when
+    // none.
     TQvFilelistView28* FileList() const;
-    void SetFileList(TQvFilelistView28* list);
     // The pane's file operations: the coupled list's controller, else one of the tree's
     // own. nullptr gives the tree its own back.
     TPaneController* Controller() const;
@@ -75,6 +79,8 @@ public:
     void EndLoad();
 
     void ReloadTree();
+    // Builds the nodes anew and opens the selected folder again (F5).
+    void Refresh();
     void AddRootNode();
     void AddDriveNodes();
     // Adds the folders directly inside path as children of node. O(n log n) for
@@ -88,6 +94,12 @@ public:
     void OpenPath(const QString& path);
     // As OpenPath, but every other branch stays as the user left it.
     void ShowPath(const QString& path);
+    // The list went up to parent: OpenPath, and a volume's node reached that way
+    // closes with all its branches.
+    void GoUpTo(const QString& parent);
+    // The list went up from "/": the selected node closes with all its branches and
+    // the root is selected, without telling the list (it is on its way there).
+    void ShowComputer();
     // The children of folder dir (with or without its trailing "/") as the disk has
     // them now, when the tree lists them; a folder it only probed gets or loses its
     // expand button. Expanded branches and the selection stay.
@@ -190,6 +202,13 @@ Q_SIGNALS:
     // The folder the coupled file list is to show now: the selection moved, or the
     // folder it showed was renamed, deleted or dropped onto.
     void ListDirectory(const QString& dir);
+    // The coupled list is to report its selection (Click): the selection moved it.
+    void ListClick();
+    // The coupled list is to read its folder anew (F5, changes only a rebuild shows).
+    void ListReload();
+    // Volumes came or went (the coupled list's drive view shows them too).
+    void VolumesChanged();
+    void DragDropEnabledChanged(bool enabled);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -231,7 +250,7 @@ private:
     void refreshAfterDrop();
     // The transfers of a drop onto m_transferTarget; true when one ran (OnDragDrop).
     bool dropFolder(const QString& dragged, TFileOpCode operation);
-    bool dropFiles(TQvFilelistView28* list, TFileOpCode operation);
+    bool dropFiles(TFileDragSource* source, TFileOpCode operation);
     void startFolderDrag();
     // A volume node: its text, mount point and drive type.
     QTreeWidgetItem* makeDriveNode(const QString& mountPoint, const QString& text, int type);
@@ -284,7 +303,8 @@ private:
     void updateProbe(const QString& dir);
 
     TFileType m_folderType = DefaultFileType;
-    QPointer<TQvFilelistView28> m_fileList;
+    friend class TPaneLink; // couples the tree to a list
+    QPointer<TPaneLink> m_link;
     TLanguage m_language = lnSysDefault;
     bool m_popUpMenuEnabled = true;
     bool m_dragDropEnabled = true;
