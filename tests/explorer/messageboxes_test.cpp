@@ -2,8 +2,11 @@
 #include "core/messages.h"
 #include "explorer/shell/messageboxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -63,4 +66,50 @@ TEST(MessageBoxes, AReportDuringAJobShowsWithoutWaitingAQuestionStillWaits)
     msg::InfoBox(QStringLiteral("Fertig"));
     EXPECT_EQ(closer.closed, 1) << "outside a job a report waits for its OK";
     msg::setHandler(nullptr);
+}
+
+// Each button answers what it says; Escape or closing answers no, or cancel; the "for
+// all" box is read whichever button closed the box.
+TEST(MessageBoxes, EachButtonGivesItsAnswer)
+{
+    const struct
+    {
+        msg::Buttons buttons;
+        const char* press; // a button's text, or nullptr for Escape
+        msg::Answer answer;
+    } cases[] = {
+        {msg::Buttons::Ok, "OK", msg::Answer::Ok},
+        {msg::Buttons::YesNo, "&Ja", msg::Answer::Yes},
+        {msg::Buttons::YesNo, "&Nein", msg::Answer::No},
+        {msg::Buttons::YesNo, nullptr, msg::Answer::No},
+        {msg::Buttons::ReplaceSkipCancel, "&Ersetzen", msg::Answer::Replace},
+        {msg::Buttons::ReplaceSkipCancel, "Ü&berspringen", msg::Answer::Skip},
+        {msg::Buttons::ReplaceSkipCancel, "Abbrechen", msg::Answer::Cancel},
+        {msg::Buttons::ReplaceSkipCancel, nullptr, msg::Answer::Cancel},
+    };
+    MessageBoxes boxes;
+    for (const auto& c : cases)
+        for (const bool forAll : {false, true}) {
+            SCOPED_TRACE(std::string(c.press ? c.press : "Escape") + (forAll ? ", for all" : ""));
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                if (box->checkBox())
+                    box->checkBox()->setChecked(forAll);
+                if (!c.press) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    return;
+                }
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QString::fromUtf8(c.press))
+                        return button->click();
+                ADD_FAILURE() << "no such button";
+                box->close();
+            });
+            const msg::Reply reply =
+                boxes.show(msg::Message(msg::Kind::Question, {}, QStringLiteral("Frage"), c.buttons,
+                                        c.buttons == msg::Buttons::ReplaceSkipCancel));
+            EXPECT_EQ(reply.answer, c.answer);
+            EXPECT_EQ(reply.forAll, forAll && c.buttons == msg::Buttons::ReplaceSkipCancel);
+        }
 }

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+#include <vector>
+
 namespace {
 QMessageBox::Icon iconFor(msg::Kind kind)
 {
@@ -26,52 +29,69 @@ QMessageBox::Icon iconFor(msg::Kind kind)
     }
     return QMessageBox::NoIcon;
 }
+
+// The text as the box shows it: texts may break their lines with a bare carriage return.
+QString boxText(const QString& text)
+{
+    QString out = text;
+    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// A box that waits for nobody: it stays until it is closed, and whatever runs goes on.
+void showWithoutWaiting(const msg::Message& m)
+{
+    auto* report = new QMessageBox(iconFor(m.kind), m.title, boxText(m.text), QMessageBox::NoButton,
+                                   QApplication::activeWindow());
+    report->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->setWindowModality(Qt::NonModal);
+    report->show();
+}
+
+using ButtonAnswers = std::vector<std::pair<const QAbstractButton*, msg::Answer>>;
+
+// Puts the buttons of a set on box, each with the answer it gives.
+ButtonAnswers addButtons(QMessageBox& box, msg::Buttons buttons)
+{
+    switch (buttons) {
+    case msg::Buttons::Ok:
+        return {{box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), msg::Answer::Ok}};
+    case msg::Buttons::YesNo: {
+        QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        return {{yes, msg::Answer::Yes}, {no, msg::Answer::No}};
+    }
+    case msg::Buttons::ReplaceSkipCancel: {
+        QPushButton* replace = box.addButton(QStringLiteral("&Ersetzen"), QMessageBox::AcceptRole);
+        QPushButton* skip = box.addButton(QStringLiteral("Ü&berspringen"), QMessageBox::RejectRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+        return {{replace, msg::Answer::Replace}, {skip, msg::Answer::Skip}};
+    }
+    }
+    return {};
+}
 } // namespace
 
 msg::Reply MessageBoxes::show(const msg::Message& m)
 {
-    // Texts may break their lines with a bare carriage return.
-    QString text = m.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (msg::JobRunning() && m.buttons == msg::Buttons::Ok && m.helpUrl.isEmpty()) {
-        // A running job waits for nobody's OK: the box stays until it is closed, the
-        // job goes on.
-        auto* report = new QMessageBox(iconFor(m.kind), m.title, text, QMessageBox::NoButton,
-                                       QApplication::activeWindow());
-        report->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        report->setAttribute(Qt::WA_DeleteOnClose);
-        report->setWindowModality(Qt::NonModal);
-        report->show();
+        // A running job waits for nobody's OK.
+        showWithoutWaiting(m);
         return {msg::Answer::Ok, false};
     }
-    QMessageBox box(iconFor(m.kind), m.title, text, QMessageBox::NoButton,
+    QMessageBox box(iconFor(m.kind), m.title, boxText(m.text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     // A long list (every item that failed) stays folded away and scrolls when unfolded.
     if (!m.details.isEmpty())
         box.setDetailedText(m.details);
-    QCheckBox* forAll = nullptr;
-    QPushButton *ok = nullptr, *yes = nullptr, *no = nullptr, *replace = nullptr, *skip = nullptr,
-                *cancel = nullptr;
-    switch (m.buttons) {
-    case msg::Buttons::Ok:
-        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        break;
-    case msg::Buttons::YesNo:
-        yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        break;
-    case msg::Buttons::ReplaceSkipCancel:
-        replace = box.addButton(QStringLiteral("&Ersetzen"), QMessageBox::AcceptRole);
-        skip = box.addButton(QStringLiteral("Ü&berspringen"), QMessageBox::RejectRole);
-        cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-        box.setEscapeButton(cancel);
-        break;
-    }
+    const ButtonAnswers answers = addButtons(box, m.buttons);
     QPushButton* help = nullptr;
     if (!m.helpUrl.isEmpty())
         help = box.addButton(QStringLiteral("&Hilfe"), QMessageBox::HelpRole);
+    QCheckBox* forAll = nullptr;
     if (m.offerForAll) {
         forAll = new QCheckBox(QStringLiteral("Für &alle weiteren Konflikte übernehmen"), &box);
         box.setCheckBox(forAll);
@@ -83,18 +103,11 @@ msg::Reply MessageBoxes::show(const msg::Message& m)
         msg::ErrorBox(desktopFailureText(helpError));
     msg::Reply reply;
     reply.forAll = forAll && forAll->isChecked();
-    if (clicked == ok)
-        reply.answer = msg::Answer::Ok;
-    else if (clicked == yes)
-        reply.answer = msg::Answer::Yes;
-    else if (clicked == no)
-        reply.answer = msg::Answer::No;
-    else if (clicked == replace)
-        reply.answer = msg::Answer::Replace;
-    else if (clicked == skip)
-        reply.answer = msg::Answer::Skip;
-    else
-        reply.answer = m.buttons == msg::Buttons::YesNo ? msg::Answer::No : msg::Answer::Cancel;
+    // Closed otherwise (Escape, the title bar, Abbrechen, Hilfe): no, or cancel.
+    reply.answer = m.buttons == msg::Buttons::YesNo ? msg::Answer::No : msg::Answer::Cancel;
+    for (const auto& [button, answer] : answers)
+        if (clicked == button)
+            reply.answer = answer;
     return reply;
 }
 
