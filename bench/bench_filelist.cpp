@@ -17,29 +17,52 @@
 #include "platform/namecodec.h"
 
 #include <QApplication>
+#include <QMimeDatabase>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// dir/f000000.e000 .. dir/f099999.e499: the rows in name order take the endings in
-// turn, so every page of the list brings new ones.
+// dir/f000000.<ending 0> .. dir/f099999.<ending 499>: 500 endings the type database
+// knows, most of them of types of their own; the rows in name order take them in turn,
+// so every page of the list brings new ones. Made once, by a child process, so that
+// this one starts with the database cold.
 void manyEndings(const std::string& dir)
 {
     constexpr int Count = 100000;
-    char name[64];
-    auto pathOf = [&](int i) {
-        std::snprintf(name, sizeof name, "/f%06d.e%03d", i, i % 500);
-        return dir + name;
-    };
+    const std::string done = dir + ".done"; // beside it, not listed
     struct stat st;
-    if (::stat(pathOf(Count - 1).c_str(), &st) == 0)
+    if (::stat(done.c_str(), &st) == 0)
         return;
     std::printf("creating %d files in %s ...\n", Count, dir.c_str());
-    ::mkdir(dir.c_str(), 0755);
-    for (int i = 0; i < Count; ++i)
-        ::close(::open(pathOf(i).c_str(), O_WRONLY | O_CREAT, 0644));
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QStringList endings;
+        for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+            for (const QString& glob : type.globPatterns())
+                if (glob.startsWith(QLatin1String("*.")) && glob.size() > 2 &&
+                    std::all_of(glob.begin() + 2, glob.end(),
+                                [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+                    endings.append(glob.mid(2));
+        endings.removeDuplicates();
+        endings.sort();
+        while (endings.size() > 500)
+            endings.removeAt(endings.size() / 2); // spread over the alphabet
+        bench::shell("rm -rf '" + dir + "'");
+        ::mkdir(dir.c_str(), 0755);
+        char name[32];
+        for (int i = 0; i < Count; ++i) {
+            std::snprintf(name, sizeof name, "/f%06d.", i);
+            const std::string path = dir + name + endings[i % endings.size()].toStdString();
+            ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0644));
+        }
+        ::close(::open(done.c_str(), O_WRONLY | O_CREAT, 0644));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }
 
 // Counts the paints of the object it filters.
@@ -65,11 +88,16 @@ void paintsOfManyEndings(const std::string& dir)
     TQvFilelistView28 view;
     view.resize(800, 600);
     view.SetDirectory(platform::decodeName(QByteArray::fromStdString(dir)));
+    QElapsedTimer t;
     PaintCounter counter;
     view.viewport()->installEventFilter(&counter);
+    double answers = -1; // the first change of the rows' data after the listing
+    QObject::connect(view.ListModel(), &QAbstractItemModel::dataChanged, &view, [&] {
+        if (answers < 0)
+            answers = t.nsecsElapsed() / 1e6;
+    });
     // The first paint: the turns of the event loop from showing the list to its first
     // paint, all on the window's thread.
-    QElapsedTimer t;
     t.start();
     view.show();
     while (counter.paints == 0)
@@ -92,8 +120,8 @@ void paintsOfManyEndings(const std::string& dir)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double typed = t.nsecsElapsed() / 1e6;
     std::printf("500 endings: first paint of %d rows %.2f ms on the window's thread; "
-                "all its types shown after %.2f ms\n",
-                rows, first, typed);
+                "first answers after %.2f ms, all its types after %.2f ms\n",
+                rows, first, answers, typed);
     // The next pages, each painted at once after it is scrolled to.
     std::vector<double> paints;
     for (int page = 1; page <= 12; ++page) {

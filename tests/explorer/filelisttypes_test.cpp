@@ -67,24 +67,43 @@ TEST(FileListTypes, RowsAnswerAtOnceAndTheirTypesComeInBatches)
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
     const quint64 allBefore = TypeLoader::LookupsInAll();
     const quint64 hereBefore = TypeLoader::LookupsOnThisThread();
-
-    // Every row answers at once: files with the generic icon and no type yet, folders
-    // with their own icon, without a look at the type database on this thread.
     const qint64 generic = IconList::instance().icon(GenericFileIconIndex()).cacheKey();
     const qint64 folder = IconList::instance().icon(FolderIconIndex(false)).cacheKey();
-    for (int row = 1; row < rows; ++row) {
-        EXPECT_EQ(iconKey(*model, row), model->IsFolder(row) ? folder : generic) << row;
-        EXPECT_EQ(typeText(*model, row), QString()) << row;
+
+    // The rows are asked in two pages, as a view shows them.
+    const int pageEnd[] = {rows / 2, rows};
+    for (int page = 0; page < 2; ++page) {
+        const int first = page == 0 ? 1 : pageEnd[0];
+        const int last = pageEnd[page] - 1;
+        // Every row answers at once: files with the generic icon and no type yet,
+        // folders with their own icon, without a look at the type database here.
+        for (int row = first; row <= last; ++row) {
+            EXPECT_EQ(iconKey(*model, row), model->IsFolder(row) ? folder : generic) << row;
+            EXPECT_EQ(typeText(*model, row), QString()) << row;
+        }
+        EXPECT_EQ(TypeLoader::LookupsOnThisThread(), hereBefore);
+        changed.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (int row = first; row <= last; ++row)
+                if (typeText(*model, row).isEmpty())
+                    return false;
+            return true;
+        }));
+        // The view learns of a batch once, over the icons and types of the rows that
+        // wait for it, not of every row.
+        ASSERT_GE(changed.count(), 1);
+        EXPECT_LT(changed.count(), Endings / 20);
+        for (const QList<QVariant>& change : changed) {
+            const QModelIndex top = change[0].toModelIndex();
+            const QModelIndex bottom = change[1].toModelIndex();
+            EXPECT_GE(top.row(), first);
+            EXPECT_LE(bottom.row(), last);
+            EXPECT_EQ(top.column(), 0);
+            EXPECT_EQ(bottom.column(), 2);
+        }
     }
     EXPECT_EQ(typeText(*model, 0), QStringLiteral(" ")) << "the parent item";
-    EXPECT_EQ(TypeLoader::LookupsOnThisThread(), hereBefore);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (int row = 1; row < rows; ++row)
-            if (typeText(*model, row).isEmpty())
-                return false;
-        return true;
-    }));
     // Each row shows what the database says for its name; the icons are the types'.
     for (int row = 1; row < rows; ++row) {
         const QMimeType type = expectedType(*model, row);
@@ -97,13 +116,6 @@ TEST(FileListTypes, RowsAnswerAtOnceAndTheirTypesComeInBatches)
     // shared ".txt", ".png" and ".tar.gz", 3 names without an ending, the folder type.
     EXPECT_EQ(TypeLoader::LookupsOnThisThread(), hereBefore);
     EXPECT_EQ(TypeLoader::LookupsInAll() - allBefore, quint64(Endings + 3 + 3 + 1));
-    // The view learns of a batch once, over every row's icon and type.
-    ASSERT_GE(changed.count(), 1);
-    EXPECT_LT(changed.count(), Endings / 10);
-    for (const QList<QVariant>& change : changed) {
-        EXPECT_EQ(change[0].toModelIndex(), model->index(0, 0));
-        EXPECT_EQ(change[1].toModelIndex(), model->index(rows - 1, 2));
-    }
 }
 
 TEST(FileListTypes, AnswersComeInTheOrderAsked)

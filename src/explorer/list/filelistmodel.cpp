@@ -217,7 +217,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         FileListRecord& e = m_entries[std::size_t(row)];
         if (e.Kind != FileListRecord::Volume && e.isParent())
             return IconList::instance().icon(m_parentImageIndex);
-        return IconList::instance().icon(iconIndex(e));
+        return IconList::instance().icon(iconIndex(e, row));
     }
     case Qt::TextAlignmentRole:
         return alignment(m_columns, column);
@@ -261,7 +261,7 @@ QVariant FileListModel::roleData(int row, int role) const
         return volume ? m_volumes[e.VolumeIndex].FreeKb : qint64(0);
     case TypeNameRole:
         if (!volume)
-            loadInfo(m_entries[std::size_t(row)]);
+            loadInfo(m_entries[std::size_t(row)], row);
         return typeName(e);
     default:
         return QVariant();
@@ -451,16 +451,16 @@ TFileInfo FileListModel::LoadedEntry(int row) const
 {
     FileListRecord& e = m_entries[std::size_t(row)];
     typeIndex(e);
-    loadInfo(e);
+    loadInfo(e, row);
     return Entry(row);
 }
 
-bool FileListModel::loadInfo(FileListRecord& entry) const
+bool FileListModel::loadInfo(FileListRecord& entry, int row) const
 {
     if (entry.InfoLoaded)
         return true;
     if (entry.TypeIndex < 0 && !cachedType(entry)) {
-        askForType(entry);
+        askForType(entry, row);
         return false;
     }
     if (entry.Kind == FileListRecord::Folder)
@@ -469,9 +469,9 @@ bool FileListModel::loadInfo(FileListRecord& entry) const
     return true;
 }
 
-int FileListModel::iconIndex(FileListRecord& entry) const
+int FileListModel::iconIndex(FileListRecord& entry, int row) const
 {
-    if (loadInfo(entry))
+    if (loadInfo(entry, row))
         return entry.ImageIndex;
     return entry.Kind == FileListRecord::Folder ? folderIconIndex(entry) : GenericFileIconIndex();
 }
@@ -506,26 +506,38 @@ void FileListModel::assignType(FileListRecord& entry, TypeLookup found)
         entry.ImageIndex = found.icon;
 }
 
-void FileListModel::askForType(const FileListRecord& entry) const
+void FileListModel::askForType(const FileListRecord& entry, int row) const
 {
     const QString key = typeKey(entry);
-    if (m_typesAsked.contains(key))
+    const auto asked = m_typesAsked.find(key);
+    if (asked != m_typesAsked.end()) {
+        asked->first = std::min(asked->first, row);
+        asked->last = std::max(asked->last, row);
         return;
-    m_typesAsked.insert(key);
+    }
+    m_typesAsked.insert(key, {row, row});
     m_typeLoader->Request(key, entry.Name, entry.Kind == FileListRecord::Folder);
 }
 
 void FileListModel::typesResolved(const QList<TypeLoader::Answer>& answers)
 {
+    // One change over the rows that wait for these answers: a view spends time on
+    // every row of a change, so a range of all 100,000 rows would cost more than the
+    // lookups it saved.
+    AskedRows changed;
     for (const TypeLoader::Answer& answer : answers) {
-        m_typesAsked.remove(answer.key);
+        const auto asked = m_typesAsked.constFind(answer.key);
+        if (asked != m_typesAsked.constEnd()) {
+            changed.first = std::min(changed.first, asked->first);
+            changed.last = std::max(changed.last, asked->last);
+            m_typesAsked.erase(asked);
+        }
         m_typeByKey.insert(answer.key, lookupOf(answer.type, answer.key == QLatin1String("/")));
     }
-    // One change over every row: the view draws again what it shows, and rows not
-    // shown are not asked.
     constexpr int TypeColumn = 2;
-    if (!m_entries.empty())
-        Q_EMIT dataChanged(index(0, 0), index(EntryCount() - 1, TypeColumn),
+    changed.last = std::min(changed.last, EntryCount() - 1);
+    if (changed.first <= changed.last)
+        Q_EMIT dataChanged(index(changed.first, 0), index(changed.last, TypeColumn),
                            {Qt::DecorationRole, Qt::DisplayRole, TypeNameRole});
 }
 
@@ -618,7 +630,7 @@ QString FileListModel::SubItem(int row, int sub) const
     case 1:
         if (parent)
             return Blank;
-        loadInfo(e);
+        loadInfo(e, row);
         return typeName(e);
     case 2:
         return parent ? Blank : m_dateFormatter ? m_dateFormatter(e.MTimeNs) : QString();
@@ -765,6 +777,10 @@ void FileListModel::moveIntoOrder(const std::vector<int>& order)
     for (const QModelIndex& index : from)
         to.append(this->index(newRow[std::size_t(index.row())], index.column()));
     changePersistentIndexList(from, to);
+    // Rows waiting for a type are somewhere else now; the view draws every row it shows
+    // again, which asks for them at their new places.
+    for (AskedRows& rows : m_typesAsked)
+        rows = AskedRows();
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

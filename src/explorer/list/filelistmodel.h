@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -89,7 +90,7 @@ enum TFileSize
 // Drawing a row never asks the type database: a type not known yet is asked of a
 // TypeLoader, and the row shows the generic file icon and no type name meanwhile; the
 // answers come back in batches, each cached and announced by one dataChanged over the
-// icon and type columns of all rows, so the view draws the shown rows again. Folders,
+// icon and type columns of the rows that asked, so the view draws them again. Folders,
 // volumes and the parent item have their icons at once. Sorting by type and
 // LoadedEntry look the types up at once, once per ending.
 // Lookups mutate the entry from the const data(); the entries are used on the window's
@@ -264,10 +265,11 @@ private:
     // Whether entry's icon and type are known: filled from the cache when they are,
     // else its type is asked of the loader (once per key) and it stays unknown. Never
     // asks the type database.
-    bool loadInfo(FileListRecord& entry) const;
+    // row is the row that asks, for the change that announces the answer.
+    bool loadInfo(FileListRecord& entry, int row) const;
     // The icon column 0 shows for entry; the generic file icon while a file's type is
     // looked up.
-    int iconIndex(FileListRecord& entry) const;
+    int iconIndex(FileListRecord& entry, int row) const;
     int folderIconIndex(const FileListRecord& entry) const;
     // The key entry's type is cached and asked under: "/" for folders, the name from
     // its first dot on when that is not its first character, else "/" and the name.
@@ -275,7 +277,7 @@ private:
     // Fills entry's type and a file's icon from the cache; false when not cached.
     bool cachedType(FileListRecord& entry) const;
     static void assignType(FileListRecord& entry, TypeLookup found);
-    void askForType(const FileListRecord& entry) const;
+    void askForType(const FileListRecord& entry, int row) const;
     // The answers of the loader: cached, then the view is told once.
     void typesResolved(const QList<TypeLoader::Answer>& answers);
     TypeLookup lookupOf(const QMimeType& type, bool folder) const;
@@ -323,8 +325,15 @@ private:
     mutable QHash<QString, int> m_typeSlotOfName;
     mutable QHash<QString, TypeLookup> m_typeByKey;
     mutable TypeLookup m_plainType;
-    // The keys asked of the loader and not answered yet.
-    mutable QSet<QString> m_typesAsked;
+    // The keys asked of the loader and not answered yet, with the first and last row
+    // that asked for each. Rows inserted or removed meanwhile may shift them: the view
+    // draws every row it shows after such a change anyway.
+    struct AskedRows
+    {
+        int first = std::numeric_limits<int>::max();
+        int last = -1;
+    };
+    mutable QHash<QString, AskedRows> m_typesAsked;
     std::unique_ptr<TypeLoader> m_typeLoader;
     QSet<QString> m_mountPoints;
 };

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMimeDatabase>
 #include <atomic>
+#include <chrono>
 #include <system_error>
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 // Work a batch gathers at most before it is sent: a long queue shows its first rows
 // within a frame or two.
 constexpr qint64 BatchNs = 15'000'000;
+// How long a batch waits for one more request when the queue is empty.
+constexpr std::chrono::microseconds Linger{1000};
 
 thread_local quint64 lookupsHere = 0;
 std::atomic<quint64> lookupsInAll{0};
@@ -69,31 +72,28 @@ void TypeLoader::DropQueued()
 void TypeLoader::run()
 {
     std::unique_lock lock(m_mutex);
+    const auto workOrStop = [this] { return m_stop || !m_queue.empty(); };
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_stop)
-            return;
+        m_wake.wait(lock, workOrStop);
         QList<Answer> batch;
         QElapsedTimer gathering;
         gathering.start();
-        while (!m_stop && !m_queue.empty()) {
+        // A paint asks row after row: the batch waits a moment for the next request
+        // before it goes, up to a frame's worth of work.
+        while (!m_stop && gathering.nsecsElapsed() < BatchNs &&
+               (!m_queue.empty() || m_wake.wait_for(lock, Linger, workOrStop)) && !m_stop) {
             const Pending next = std::move(m_queue.front());
             m_queue.pop_front();
             lock.unlock();
             batch.append(resolve(next));
-            if (gathering.nsecsElapsed() >= BatchNs) {
-                Q_EMIT Resolved(batch);
-                batch.clear();
-                gathering.restart();
-            }
             lock.lock();
         }
+        if (m_stop)
+            return;
         // Emitted without the lock, so that a request made meanwhile does not wait.
-        if (!m_stop && !batch.isEmpty()) {
-            lock.unlock();
-            Q_EMIT Resolved(batch);
-            lock.lock();
-        }
+        lock.unlock();
+        Q_EMIT Resolved(batch);
+        lock.lock();
     }
 }
 
