@@ -13,11 +13,12 @@
 // never waits for the type database. By name only: no file is opened or looked at.
 //
 // Requests are looked up in the order they came (a view asks for its visible rows
-// first) and answered in batches through Resolved, a signal emitted on the loader's
-// thread, to be received queued on the window's thread: one batch holds what was
-// looked up while the queue lasted, at most some 15 ms of work, so the first rows of a
-// long queue show early. The type names and icons are made from the answers by the
-// receiver, on its own thread (icons must be created there).
+// first, top to bottom) and answered in batches through Resolved, a signal emitted on
+// the loader's thread, to be received queued on the window's thread. A batch holds
+// what was looked up while requests kept coming (a paint asks row after row, so a
+// batch waits a millisecond for the next one), at most some 15 ms of work, so the
+// first rows of a long queue show early. The type names and icons are made from the
+// answers by the receiver, on its own thread (icons must be created there).
 //
 // The thread starts with the first request and sleeps while there is nothing to do.
 // Deleting the loader drops what is queued and waits only for the one lookup in
