@@ -787,13 +787,17 @@ TEST_F(FileListTest, IconAndTypeAreLoadedOnlyForRowsAskedFor)
     const auto before = loaded();
     EXPECT_LE(before, 1) << "nothing is looked up while listing";
 
+    // The type comes from a thread: the row is loaded when it is asked again after
+    // the answer came.
     const int row = 1500;
     ASSERT_FALSE(view->ListModel()->Entry(row).InfoLoaded);
-    const QVariant icon =
-        view->ListModel()->data(view->ListModel()->index(row, 0), Qt::DecorationRole);
+    const QModelIndex index = view->ListModel()->index(row, 0);
+    EXPECT_FALSE(view->ListModel()->data(index, Qt::DecorationRole).value<QIcon>().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !view->ListModel()->data(index, FileListModel::TypeNameRole).toString().isEmpty();
+    }));
     EXPECT_TRUE(view->ListModel()->Entry(row).InfoLoaded);
-    EXPECT_FALSE(view->ListModel()->Entry(row).TypeName.isEmpty());
-    EXPECT_FALSE(icon.value<QIcon>().isNull());
+    EXPECT_FALSE(view->ListModel()->data(index, Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(loaded(), before + 1);
 
     // A shown list looks up what is on screen, not the whole directory.

@@ -6,12 +6,12 @@
 #include "platform/filesystem.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QCoreApplication>
 #include <QRegularExpression>
-#include <QThread>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -178,7 +178,19 @@ std::vector<int> rankDistinct(const std::vector<QString>& distinct, const QColla
 
 } // namespace
 
-FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+FileListModel::FileListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_typeLoader(std::make_unique<TypeLoader>())
+{
+    connect(m_typeLoader.get(), &TypeLoader::Resolved, this, &FileListModel::typesResolved,
+            Qt::QueuedConnection);
+}
+
+FileListModel::~FileListModel()
+{
+    // Before the model's own parts go: the loader's thread may be emitting. Answers it
+    // posted are dropped with the model.
+    m_typeLoader.reset();
+}
 
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
@@ -205,8 +217,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         FileListRecord& e = m_entries[std::size_t(row)];
         if (e.Kind != FileListRecord::Volume && e.isParent())
             return IconList::instance().icon(m_parentImageIndex);
-        loadInfo(e);
-        return IconList::instance().icon(e.ImageIndex);
+        return IconList::instance().icon(iconIndex(e, row));
     }
     case Qt::TextAlignmentRole:
         return alignment(m_columns, column);
@@ -250,7 +261,7 @@ QVariant FileListModel::roleData(int row, int role) const
         return volume ? m_volumes[e.VolumeIndex].FreeKb : qint64(0);
     case TypeNameRole:
         if (!volume)
-            loadInfo(m_entries[std::size_t(row)]);
+            loadInfo(m_entries[std::size_t(row)], row);
         return typeName(e);
     default:
         return QVariant();
@@ -321,6 +332,9 @@ void FileListModel::Clear()
     m_volumes.clear();
     m_mountPoints.clear();
     m_sortColumn = -1;
+    // Types asked for rows that are gone are not wanted any more.
+    m_typeLoader->DropQueued();
+    m_typesAsked.clear();
     endResetModel();
 }
 
@@ -435,20 +449,104 @@ void FileListModel::SetDateFormatter(std::function<QString(qint64)> formatter)
 
 TFileInfo FileListModel::LoadedEntry(int row) const
 {
-    loadInfo(m_entries[std::size_t(row)]);
+    FileListRecord& e = m_entries[std::size_t(row)];
+    typeIndex(e);
+    loadInfo(e, row);
     return Entry(row);
 }
 
-void FileListModel::loadInfo(FileListRecord& entry) const
+bool FileListModel::loadInfo(FileListRecord& entry, int row) const
 {
     if (entry.InfoLoaded)
-        return;
-    typeIndex(entry);
+        return true;
+    if (entry.TypeIndex < 0 && !cachedType(entry)) {
+        askForType(entry, row);
+        return false;
+    }
     if (entry.Kind == FileListRecord::Folder)
-        entry.ImageIndex = m_mountPoints.contains(entry.Name)
-                               ? SmallIconIndex(m_directory + entry.Name)
-                               : FolderIconIndex(false);
+        entry.ImageIndex = folderIconIndex(entry);
     entry.InfoLoaded = true;
+    return true;
+}
+
+int FileListModel::iconIndex(FileListRecord& entry, int row) const
+{
+    if (loadInfo(entry, row))
+        return entry.ImageIndex;
+    return entry.Kind == FileListRecord::Folder ? folderIconIndex(entry) : GenericFileIconIndex();
+}
+
+int FileListModel::folderIconIndex(const FileListRecord& entry) const
+{
+    return m_mountPoints.contains(entry.Name) ? SmallIconIndex(m_directory + entry.Name)
+                                              : FolderIconIndex(false);
+}
+
+QString FileListModel::typeKey(const FileListRecord& entry)
+{
+    if (entry.Kind == FileListRecord::Folder)
+        return QStringLiteral("/");
+    const qsizetype dot = entry.Name.indexOf(QLatin1Char('.'));
+    return dot > 0 ? entry.Name.mid(dot) : QLatin1Char('/') + entry.Name;
+}
+
+bool FileListModel::cachedType(FileListRecord& entry) const
+{
+    const auto known = m_typeByKey.constFind(typeKey(entry));
+    if (known == m_typeByKey.constEnd())
+        return false;
+    assignType(entry, known.value());
+    return true;
+}
+
+void FileListModel::assignType(FileListRecord& entry, TypeLookup found)
+{
+    entry.TypeIndex = found.type;
+    if (entry.Kind == FileListRecord::File)
+        entry.ImageIndex = found.icon;
+}
+
+void FileListModel::askForType(const FileListRecord& entry, int row) const
+{
+    const QString key = typeKey(entry);
+    const auto asked = m_typesAsked.find(key);
+    if (asked != m_typesAsked.end()) {
+        asked->first = std::min(asked->first, row);
+        asked->last = std::max(asked->last, row);
+        return;
+    }
+    m_typesAsked.insert(key, {row, row});
+    m_typeLoader->Request(key, entry.Name, entry.Kind == FileListRecord::Folder);
+}
+
+void FileListModel::typesResolved(const QList<TypeLoader::Answer>& answers)
+{
+    // One change over the rows that wait for these answers: a view spends time on
+    // every row of a change, so a range of all 100,000 rows would cost more than the
+    // lookups it saved.
+    AskedRows changed;
+    for (const TypeLoader::Answer& answer : answers) {
+        const auto asked = m_typesAsked.constFind(answer.key);
+        if (asked != m_typesAsked.constEnd()) {
+            changed.first = std::min(changed.first, asked->first);
+            changed.last = std::max(changed.last, asked->last);
+            m_typesAsked.erase(asked);
+        }
+        m_typeByKey.insert(answer.key, lookupOf(answer.type, answer.key == QLatin1String("/")));
+    }
+    constexpr int TypeColumn = 2;
+    changed.last = std::min(changed.last, EntryCount() - 1);
+    if (changed.first <= changed.last)
+        Q_EMIT dataChanged(index(changed.first, 0), index(changed.last, TypeColumn),
+                           {Qt::DecorationRole, Qt::DisplayRole, TypeNameRole});
+}
+
+FileListModel::TypeLookup FileListModel::lookupOf(const QMimeType& type, bool folder) const
+{
+    TypeLookup found;
+    found.type = typeSlot(TypeNameOf(type).left(MaxTypeNameLength));
+    found.icon = folder ? FolderIconIndex(false) : MimeIconIndex(type);
+    return found;
 }
 
 int FileListModel::typeSlot(const QString& name) const
@@ -469,52 +567,28 @@ const QString& FileListModel::typeName(const FileListRecord& entry) const
 
 int FileListModel::typeIndex(FileListRecord& entry) const
 {
-    if (entry.TypeIndex >= 0)
-        return entry.TypeIndex;
-    const TypeLookup found = lookUpType(entry);
-    entry.TypeIndex = found.type;
-    if (entry.Kind == FileListRecord::File)
-        entry.ImageIndex = found.icon;
+    if (entry.TypeIndex < 0 && !cachedType(entry))
+        assignType(entry, lookUpType(entry));
     return entry.TypeIndex;
 }
 
 FileListModel::TypeLookup FileListModel::lookUpType(const FileListRecord& entry) const
 {
     // By name only: no file is opened or read. Names that share everything from their
-    // first dot on ("a.tar.gz", "b.tar.gz") share their type: the type database is
-    // asked once per such ending, not once per file. Hidden names are asked one by one;
-    // so are names without an ending that a whole-name pattern ("Makefile") may match,
-    // the others share the answer for such names.
-    TypeLookup* shared = nullptr;
-    QString ending;
-    if (entry.Kind == FileListRecord::Folder) {
-        shared = &m_folderType;
-    } else {
-        const qsizetype dot = entry.Name.indexOf(QLatin1Char('.'));
-        if (dot > 0)
-            ending = entry.Name.mid(dot);
-        else if (dot < 0 && !wholeNamePatterns().mayMatch(entry.Name))
-            shared = &m_plainType;
-    }
-    if (shared && shared->type >= 0)
-        return *shared;
-    if (!ending.isEmpty()) {
-        const auto known = m_typeByEnding.constFind(ending);
-        if (known != m_typeByEnding.constEnd())
-            return known.value();
-    }
-    const QMimeType type =
-        entry.Kind == FileListRecord::Folder
-            ? mimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"))
-            : mimeDatabase().mimeTypeForFile(entry.Name, QMimeDatabase::MatchExtension);
-    TypeLookup found;
-    found.type = typeSlot(TypeNameOf(type).left(MaxTypeNameLength));
-    found.icon =
-        entry.Kind == FileListRecord::Folder ? FolderIconIndex(false) : MimeIconIndex(type);
-    if (shared)
-        *shared = found;
-    else if (!ending.isEmpty())
-        m_typeByEnding.insert(ending, found);
+    // first dot on ("a.tar.gz", "b.tar.gz") share their type (typeKey). Names without
+    // an ending that no whole-name pattern ("Makefile") can match share the answer for
+    // such names; the others, and hidden names, are asked one by one.
+    const bool folder = entry.Kind == FileListRecord::Folder;
+    const bool plain = !folder && !entry.Name.contains(QLatin1Char('.')) &&
+                       !wholeNamePatterns().mayMatch(entry.Name);
+    if (plain && m_plainType.type >= 0)
+        return m_plainType;
+    const TypeLookup found =
+        lookupOf(folder ? TypeLoader::FolderType() : TypeLoader::TypeOfName(entry.Name), folder);
+    if (plain)
+        m_plainType = found;
+    else
+        m_typeByKey.insert(typeKey(entry), found);
     return found;
 }
 
@@ -556,7 +630,7 @@ QString FileListModel::SubItem(int row, int sub) const
     case 1:
         if (parent)
             return Blank;
-        loadInfo(e);
+        loadInfo(e, row);
         return typeName(e);
     case 2:
         return parent ? Blank : m_dateFormatter ? m_dateFormatter(e.MTimeNs) : QString();
@@ -703,6 +777,10 @@ void FileListModel::moveIntoOrder(const std::vector<int>& order)
     for (const QModelIndex& index : from)
         to.append(this->index(newRow[std::size_t(index.row())], index.column()));
     changePersistentIndexList(from, to);
+    // Rows waiting for a type are somewhere else now; the view draws every row it shows
+    // again, which asks for them at their new places.
+    for (AskedRows& rows : m_typesAsked)
+        rows = AskedRows();
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -906,8 +984,7 @@ void FileListModel::SetLanguage(TLanguage language)
     m_language = language;
     // Type names are in the list's language: lookups from here on ask again; names
     // already looked up stay as they are.
-    m_typeByEnding.clear();
-    m_folderType = TypeLookup();
+    m_typeByKey.clear();
     m_plainType = TypeLookup();
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }

@@ -2,6 +2,7 @@
 
 #include "explorer/lang/qvconsts.h"
 #include "explorer/list/itemcolors.h"
+#include "explorer/list/typeloader.h"
 
 #include <QAbstractTableModel>
 #include <QCollatorSortKey>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <vector>
 
 // One entry of a file list as the list shows it: a file or folder of the shown
@@ -83,9 +86,15 @@ enum TFileSize
 // icon of column 0 or the text of the Type column), never while entries are added: a
 // listing of 100,000 files costs no per-file lookup until rows are shown. Neither asks
 // the file system: the kind and the mount points are known from the listing, the type
-// and its icon from the name, cached per ending, so drawing a row costs a hash lookup
-// (and the type database once for each new ending). Lookups mutate the entry from the
-// const data(); everything runs on the user-interface thread.
+// and its icon from the name, cached per ending (per name for names without one).
+// Drawing a row never asks the type database: a type not known yet is asked of a
+// TypeLoader, and the row shows the generic file icon and no type name meanwhile; the
+// answers come back in batches, each cached and announced by one dataChanged over the
+// icon and type columns of the rows that asked, so the view draws them again. Folders,
+// volumes and the parent item have their icons at once. Sorting by type and
+// LoadedEntry look the types up at once, once per ending.
+// Lookups mutate the entry from the const data(); the entries are used on the window's
+// thread only.
 // Entries are held as FileListRecord, all of one directory (SetDirectory); the texts a
 // row shows are made when it is drawn, so a listing costs little more than its names.
 class FileListModel : public QAbstractTableModel
@@ -116,10 +125,12 @@ public:
         ModifiedRole,                // qint64: nanoseconds since the epoch; 0 for volumes
         VolumeTotalKbRole,           // qint64: a volume's size in KB; 0 for others
         VolumeFreeKbRole,            // qint64: a volume's free space in KB; 0 for others
-        TypeNameRole,                // QString: the type's display name (looked up)
+        TypeNameRole,                // QString: the type's display name; empty until known
     };
 
     explicit FileListModel(QObject* parent = nullptr);
+    // Waits for no more than the one type lookup in progress.
+    ~FileListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -202,13 +213,15 @@ public:
     // Makes the Modified text of a modification time (nanoseconds since the epoch).
     void SetDateFormatter(std::function<QString(qint64)> formatter);
     // Entry row with its icon and type name loaded. O(1); the first call for a row
-    // costs at most one MIME lookup by name, none when its ending was seen before.
+    // costs at most one MIME lookup by name on the calling thread, none when its ending
+    // was seen before.
     TFileInfo LoadedEntry(int row) const;
 
     // The caption and the sub-item texts of a row: in the directory view 0 size,
     // 1 type, 2 modified, 3 attributes, 4 path, 5 kind, 6 date key; in the drive view
     // 0 type, 1 total size, 2 free space, 3 " ". Empty for rows or sub-items that do
-    // not exist. Sub-item 1 of the directory view loads the row's info.
+    // not exist. Sub-item 1 of the directory view loads the row's info: it is empty
+    // while its type is looked up.
     QString Caption(int row) const;
     QString SubItem(int row, int sub) const;
 
@@ -243,15 +256,33 @@ Q_SIGNALS:
     void CaptionEdited(int row, const QString& text);
 
 private:
-    void loadInfo(FileListRecord& entry) const;
     // A type as the lookups share it: the index of its name and of its icon.
     struct TypeLookup
     {
         int type = -1;
         int icon = -1;
     };
-    // The index of entry's type name, looked up by name only when not known yet; a
-    // file's icon index is filled with it.
+    // Whether entry's icon and type are known: filled from the cache when they are,
+    // else its type is asked of the loader (once per key) and it stays unknown. Never
+    // asks the type database.
+    // row is the row that asks, for the change that announces the answer.
+    bool loadInfo(FileListRecord& entry, int row) const;
+    // The icon column 0 shows for entry; the generic file icon while a file's type is
+    // looked up.
+    int iconIndex(FileListRecord& entry, int row) const;
+    int folderIconIndex(const FileListRecord& entry) const;
+    // The key entry's type is cached and asked under: "/" for folders, the name from
+    // its first dot on when that is not its first character, else "/" and the name.
+    static QString typeKey(const FileListRecord& entry);
+    // Fills entry's type and a file's icon from the cache; false when not cached.
+    bool cachedType(FileListRecord& entry) const;
+    static void assignType(FileListRecord& entry, TypeLookup found);
+    void askForType(const FileListRecord& entry, int row) const;
+    // The answers of the loader: cached, then the view is told once.
+    void typesResolved(const QList<TypeLoader::Answer>& answers);
+    TypeLookup lookupOf(const QMimeType& type, bool folder) const;
+    // The index of entry's type name, looked up at once by name only when not known
+    // yet; a file's icon index is filled with it.
     int typeIndex(FileListRecord& entry) const;
     TypeLookup lookUpType(const FileListRecord& entry) const;
     int typeSlot(const QString& name) const;
@@ -288,13 +319,22 @@ private:
     int m_sortColumn = -1;
     bool m_sortDescending = false;
     // The distinct type names (kept while entries point into them), and the lookups
-    // that find them again: by ending, for folders, for names without an ending that
-    // no whole-name pattern can match.
+    // that find them again: by typeKey, and for names without an ending that no
+    // whole-name pattern can match (when sorting).
     mutable QStringList m_typeNames;
     mutable QHash<QString, int> m_typeSlotOfName;
-    mutable QHash<QString, TypeLookup> m_typeByEnding;
-    mutable TypeLookup m_folderType;
+    mutable QHash<QString, TypeLookup> m_typeByKey;
     mutable TypeLookup m_plainType;
+    // The keys asked of the loader and not answered yet, with the first and last row
+    // that asked for each. Rows inserted or removed meanwhile may shift them: the view
+    // draws every row it shows after such a change anyway.
+    struct AskedRows
+    {
+        int first = std::numeric_limits<int>::max();
+        int last = -1;
+    };
+    mutable QHash<QString, AskedRows> m_typesAsked;
+    std::unique_ptr<TypeLoader> m_typeLoader;
     QSet<QString> m_mountPoints;
 };
 

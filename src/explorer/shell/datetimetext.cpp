@@ -102,104 +102,126 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// The AM/PM marker of len letters that starts with c: "AM/PM" and "A/P" give the Latin
+// letters, a single marker the locale's own words; in the case of c.
+QString markerText(QChar c, qsizetype len, bool pm, const QLocale& locale)
+{
+    QString text;
+    if (len == 5)
+        text = pm ? QStringLiteral("PM") : QStringLiteral("AM");
+    else if (len == 3)
+        text = pm ? QStringLiteral("P") : QStringLiteral("A");
+    else
+        text = pm ? locale.pmText() : locale.amText();
+    return c == QLatin1Char('A') ? text.toUpper() : text.toLower();
+}
+
+// A day or month field: 1 or 2 letters the number, 3 the short name, 4 the long one.
+// Returns the letters it took of the run.
+qsizetype appendDayOrMonth(QString& out, QChar c, qsizetype run, const QDate& date,
+                           const QLocale& locale)
+{
+    const qsizetype used = qMin<qsizetype>(run, 4);
+    const bool day = c == QLatin1Char('d');
+    const int number = day ? date.day() : date.month();
+    if (used >= 3) {
+        const auto format = used == 4 ? QLocale::LongFormat : QLocale::ShortFormat;
+        out += day ? locale.dayName(date.dayOfWeek(), format) : locale.monthName(number, format);
+    } else {
+        out += used == 2 ? twoDigits(number) : QString::number(number);
+    }
+    return used;
+}
+
+qsizetype appendYear(QString& out, qsizetype run, const QDate& date)
+{
+    if (run >= 4) {
+        out += QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+        return 4;
+    }
+    if (run >= 2) {
+        out += twoDigits(qAbs(date.year()) % 100);
+        return 2;
+    }
+    out += QString::number(date.year());
+    return 1;
+}
+
+// A time field (hour, minute, second, milliseconds, zone). Returns the letters it took
+// of the run, 0 when c is not a time letter.
+qsizetype appendTimeField(QString& out, QChar c, qsizetype run, const QDateTime& dt, bool clock12)
+{
+    const QTime time = dt.time();
+    const qsizetype upToTwo = qMin<qsizetype>(run, 2);
+    auto number = [&](int n) { out += upToTwo == 2 ? twoDigits(n) : QString::number(n); };
+    switch (c.unicode()) {
+    case 'h':
+    case 'H': {
+        int hour = time.hour();
+        if (clock12) {
+            hour %= 12;
+            if (hour == 0)
+                hour = 12;
+        }
+        number(hour);
+        return upToTwo;
+    }
+    case 'm':
+        number(time.minute());
+        return upToTwo;
+    case 's':
+        number(time.second());
+        return upToTwo;
+    case 'z':
+        if (run >= 3) {
+            out += QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+            return 3;
+        }
+        out += QString::number(time.msec());
+        return 1;
+    case 't':
+        out += dt.timeZoneAbbreviation();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The field the run of letter c stands for. Returns the letters it took; a letter that
+// stands for nothing is copied.
+qsizetype appendField(QString& out, QChar c, qsizetype run, const QDateTime& dt, bool clock12,
+                      const QLocale& locale)
+{
+    if (c == QLatin1Char('d') || c == QLatin1Char('M'))
+        return appendDayOrMonth(out, c, run, dt.date(), locale);
+    if (c == QLatin1Char('y'))
+        return appendYear(out, run, dt.date());
+    if (const qsizetype used = appendTimeField(out, c, run, dt, clock12); used > 0)
+        return used;
+    out += c;
+    return 1;
+}
+
 QString formatPattern(const QDateTime& dt, const QString& p)
 {
     const QLocale locale;
-    const QDate date = dt.date();
-    const QTime time = dt.time();
     const bool clock12 = hasMarker(p);
-    const bool pm = time.hour() >= 12;
+    const bool pm = dt.time().hour() >= 12;
     QString out;
     for (qsizetype i = 0; i < p.size();) {
         const QChar c = p[i];
         if (c == QLatin1Char('\'') && i + 1 < p.size() && p[i + 1] == c) {
             out.append(c);
             i += 2;
-            continue;
-        }
-        if (isQuote(c)) {
+        } else if (isQuote(c)) {
             i = readQuoted(p, i, &out);
-            continue;
-        }
-        if (isMarkerStart(c)) {
+        } else if (isMarkerStart(c)) {
             const qsizetype len = markerLength(p, i);
-            const bool upper = c == QLatin1Char('A');
-            QString text;
-            if (len == 5)
-                text = pm ? QStringLiteral("PM") : QStringLiteral("AM");
-            else if (len == 3)
-                text = pm ? QStringLiteral("P") : QStringLiteral("A");
-            else
-                text = pm ? locale.pmText() : locale.amText();
-            out += upper ? text.toUpper() : text.toLower();
+            out += markerText(c, len, pm, locale);
             i += len;
-            continue;
+        } else {
+            i += appendField(out, c, runLength(p, i), dt, clock12, locale);
         }
-        const qsizetype run = runLength(p, i);
-        qsizetype used = 1;
-        switch (c.unicode()) {
-        case 'd':
-            used = qMin<qsizetype>(run, 4);
-            if (used == 4)
-                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-            else if (used == 3)
-                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-            else
-                out += used == 2 ? twoDigits(date.day()) : QString::number(date.day());
-            break;
-        case 'M':
-            used = qMin<qsizetype>(run, 4);
-            if (used == 4)
-                out += locale.monthName(date.month(), QLocale::LongFormat);
-            else if (used == 3)
-                out += locale.monthName(date.month(), QLocale::ShortFormat);
-            else
-                out += used == 2 ? twoDigits(date.month()) : QString::number(date.month());
-            break;
-        case 'y':
-            if (run >= 4) {
-                used = 4;
-                out += QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
-            } else if (run >= 2) {
-                used = 2;
-                out += twoDigits(qAbs(date.year()) % 100);
-            } else {
-                out += QString::number(date.year());
-            }
-            break;
-        case 'h':
-        case 'H': {
-            used = qMin<qsizetype>(run, 2);
-            int hour = time.hour();
-            if (clock12) {
-                hour %= 12;
-                if (hour == 0)
-                    hour = 12;
-            }
-            out += used == 2 ? twoDigits(hour) : QString::number(hour);
-            break;
-        }
-        case 'm':
-            used = qMin<qsizetype>(run, 2);
-            out += used == 2 ? twoDigits(time.minute()) : QString::number(time.minute());
-            break;
-        case 's':
-            used = qMin<qsizetype>(run, 2);
-            out += used == 2 ? twoDigits(time.second()) : QString::number(time.second());
-            break;
-        case 'z':
-            used = run >= 3 ? 3 : 1;
-            out += used == 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))
-                             : QString::number(time.msec());
-            break;
-        case 't':
-            out += dt.timeZoneAbbreviation();
-            break;
-        default:
-            out += c;
-            break;
-        }
-        i += used;
     }
     return out;
 }

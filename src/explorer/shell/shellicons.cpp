@@ -161,6 +161,17 @@ int MimeIconIndex(const QMimeType& mime)
     return index;
 }
 
+int GenericFileIconIndex()
+{
+    const QString key = QStringLiteral("file#generic");
+    int index = IconList::instance().find(key);
+    if (index < 0)
+        index =
+            IconList::instance().indexFor(key, themedOr(QStringLiteral("text-x-generic"), QString(),
+                                                        QAbstractFileIconProvider::File));
+    return index;
+}
+
 int SmallIconIndex(const QString& path)
 {
     return iconIndex(path, false);

@@ -24,5 +24,7 @@ QString TypeNameOf(const QMimeType& type);
 int FolderIconIndex(bool open);
 // The icon of files of a MIME type; created once per type. No file is looked at.
 int MimeIconIndex(const QMimeType& type);
+// The generic file icon, for a file whose type is not known (yet).
+int GenericFileIconIndex();
 // The MIME type a file name gives, by the name alone: no file is opened.
 QMimeType MimeTypeOfName(const QString& name);
