@@ -730,7 +730,7 @@ void Tmainform::transferFinished(const TransferResult& result)
     // A stopped run leaves the target list as it was; its summary is that of a finished
     // one with the lines it did not reach.
     if (!result.aborted)
-        m_zieldateien->UpdateFileList();
+        m_zieldateien->ApplyDiskChangesNow();
     const QString stopped = result.aborted ? QStringLiteral("Angehalten: ") : QString();
     // The engine's text, which the command line prints as it is, in the singular for one.
     const QString resultText = result.statusText.startsWith(QStringLiteral("1 Dateien "))

@@ -174,6 +174,14 @@ void DirWatcher::readEvents()
         schedule();
 }
 
+void DirWatcher::readPending()
+{
+    if (!reporting())
+        return;
+    readEvents();
+    m_delay.stop();
+}
+
 bool DirWatcher::takeEvent(const inotify_event& e)
 {
     if (e.mask & IN_Q_OVERFLOW) {

@@ -37,6 +37,11 @@ public:
     // under their new paths.
     void renamed(const QString& from, const QString& to);
     int watchCount() const { return int(m_byPath.size()); }
+    // Whether changes are reported: active, and at least one directory watched.
+    bool reporting() const { return m_active && m_inotify && !m_byPath.isEmpty(); }
+    // Reads what the kernel holds for the watched directories now, so that takeChanges()
+    // has everything up to this moment without waiting for the delay.
+    void readPending();
     // Whether a listing of gio's folder is under way (one that hangs stays so).
     bool listingShares() const { return m_gvfsListing; }
 

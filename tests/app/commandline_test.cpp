@@ -384,8 +384,9 @@ TEST_F(CommandLine, InterruptStopsAfterTheCurrentFile)
         const QList<QByteArray> arrived = fixture::names(tmp / "dst");
         EXPECT_EQ(files, arrived.size());
         EXPECT_EQ(arrived, names.mid(0, arrived.size()));
-        if (jobs == "1")
+        if (jobs == "1") {
             EXPECT_EQ(files, 3);
+        }
         EXPECT_GE(files, 3);
         QByteArray rest;
         for (const QByteArray& name : names.mid(arrived.size()))

@@ -340,8 +340,9 @@ TEST(NetPathDlg, TextsLayoutAndKeys)
         }
     }
     for (const QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w))
+        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w)) {
             EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+        }
         EXPECT_TRUE(d->rect().contains(w->geometry())) << w->objectName().toStdString();
     }
     EXPECT_EQ(dlg.DriveList.size(), 26);

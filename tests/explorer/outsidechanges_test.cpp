@@ -166,3 +166,37 @@ TEST(OutsideChanges, ApplyInPlaceKeepingWhatTheUserOpened)
                            QStringLiteral("e-new.txt"), QStringLiteral("f100.txt")}));
     EXPECT_EQ(names.indexOf(QStringLiteral("g105.txt")), names.size() - 1);
 }
+
+// At the end of a run the list is brought up to date at once: with watching on, what
+// happened is applied row by row without waiting for the delay (the mark stays, a file
+// gone goes, many new ones come in one batch); with watching off the folder is listed
+// anew.
+TEST(OutsideChanges, AppliedAtOnceWhenAsked)
+{
+    for (const bool watching : {true, false}) {
+        SCOPED_TRACE(watching ? "watching" : "not watching");
+        TempDir tmp;
+        for (const char* name : {"keep.txt", "gone.txt"})
+            fixture::writeFile(tmp / name, "x");
+        TQvFilelistView28 list;
+        list.SetWatchChanges(watching);
+        list.SetNotifyDelay(60000); // never by itself within the test
+        list.SetDirectory(q(tmp.path()));
+        const int keep = list.ListModel()->RowsNamed(QStringLiteral("keep.txt")).value(0, -1);
+        ASSERT_GE(keep, 0);
+        list.selectionModel()->select(list.ListModel()->index(keep, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ::unlink((tmp / "gone.txt").constData());
+        for (int i = 0; i < 150; ++i)
+            fixture::writeFile(tmp / ("new" + QByteArray::number(i)), "y");
+
+        list.ApplyDiskChangesNow();
+        const FileListModel& model = *list.ListModel();
+        EXPECT_TRUE(model.RowsNamed(QStringLiteral("gone.txt")).isEmpty());
+        EXPECT_EQ(model.RowsNamed(QStringLiteral("new149")).size(), 1);
+        EXPECT_EQ(model.EntryCount(), 151 + (model.Record(0).isParent() ? 1 : 0));
+        const QModelIndexList marked = list.selectionModel()->selectedRows();
+        ASSERT_EQ(marked.size(), 1);
+        EXPECT_EQ(model.Name(marked.first().row()), QStringLiteral("keep.txt"));
+    }
+}

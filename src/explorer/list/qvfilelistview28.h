@@ -176,6 +176,10 @@ public:
     void SetWatchChanges(bool watch);
     // How long change notifications are gathered before they are applied.
     void SetNotifyDelay(int milliseconds);
+    // Brings the rows up to date with the disk now, without waiting for the delay: the
+    // changes gathered so far applied row by row, or, where none are reported (watching
+    // off, the folder not watched), the folder listed anew.
+    void ApplyDiskChangesNow();
 
     void CreateFileColumns();
     void CreateDriveColumns();

@@ -51,6 +51,16 @@ void TQvFilelistView28::SetNotifyDelay(int milliseconds)
     m_watcher->setDelay(milliseconds);
 }
 
+void TQvFilelistView28::ApplyDiskChangesNow()
+{
+    if (!m_watcher->reporting()) {
+        UpdateFileList();
+        return;
+    }
+    m_watcher->readPending();
+    applyDiskChanges();
+}
+
 void TQvFilelistView28::folderChanged(const QString& dir)
 {
     if (m_loading || isDriveView() || m_listedDirectory.isEmpty() ||
