@@ -7,6 +7,7 @@
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
+#include "treenodes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,14 +26,6 @@ namespace {
 QString q(const QByteArray& b)
 {
     return platform::decodeName(b);
-}
-
-QTreeWidgetItem* childNamed(QTreeWidgetItem* node, const QString& name)
-{
-    for (int i = 0; node && i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == name)
-            return node->child(i);
-    return nullptr;
 }
 
 // base/ with src/ (holding sub/ and a file), dst/ and a file; a German tree coupled to

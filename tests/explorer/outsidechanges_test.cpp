@@ -5,6 +5,7 @@
 #include "explorer/tree/qvdirtree21.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
+#include "treenodes.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -28,14 +29,6 @@ QStringList childTexts(const QTreeWidgetItem* node)
     for (int i = 0; node && i < node->childCount(); ++i)
         out.append(node->child(i)->text(0));
     return out;
-}
-
-QTreeWidgetItem* child(const QTreeWidgetItem* node, const QString& name)
-{
-    for (int i = 0; node && i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == name)
-            return node->child(i);
-    return nullptr;
 }
 
 QStringList markedNames(const TQvFilelistView28& list)
@@ -84,7 +77,7 @@ TEST(OutsideChanges, ApplyInPlaceKeepingWhatTheUserOpened)
     tree.OpenPath(q(base + "/b"));
     list.SetDirectory(q(base + "/b"));
     QTreeWidgetItem* baseNode = tree.currentItem()->parent();
-    child(baseNode, QStringLiteral("a"))->setExpanded(true);
+    childNamed(baseNode, QStringLiteral("a"))->setExpanded(true);
 
     // Marks on f105 and f110, f110 current; scrolled down to f120; f110's name edited.
     const auto rowOf = [&](const char* name) {
@@ -127,15 +120,15 @@ TEST(OutsideChanges, ApplyInPlaceKeepingWhatTheUserOpened)
          {"f110.txt", "g105.txt"}},
         {"a folder appears in the listed one",
          [&] { fixture::makeDir(base + "/b/new"); },
-         [&] { return rowOf("new") >= 0 && child(tree.currentItem(), QStringLiteral("new")); },
+         [&] { return rowOf("new") >= 0 && childNamed(tree.currentItem(), QStringLiteral("new")); },
          {"f110.txt", "g105.txt"}},
         {"an expanded folder is renamed",
          [&] { ::rename((base + "/a").constData(), (base + "/y").constData()); },
-         [&] { return child(baseNode, QStringLiteral("y")) != nullptr; },
+         [&] { return childNamed(baseNode, QStringLiteral("y")) != nullptr; },
          {"f110.txt", "g105.txt"}},
         {"a folder goes",
          [&] { fixture::removeTree(base + "/c"); },
-         [&] { return !child(baseNode, QStringLiteral("c")); },
+         [&] { return !childNamed(baseNode, QStringLiteral("c")); },
          {"f110.txt", "g105.txt"}},
     };
     for (const auto& c : cases) {
@@ -149,9 +142,9 @@ TEST(OutsideChanges, ApplyInPlaceKeepingWhatTheUserOpened)
         EXPECT_TRUE(editor && editor->isVisible());
         EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("b"));
         EXPECT_EQ(tree.SelectedPath(), q(base + "/b/"));
-        QTreeWidgetItem* opened = child(baseNode, QStringLiteral("a"));
+        QTreeWidgetItem* opened = childNamed(baseNode, QStringLiteral("a"));
         if (!opened)
-            opened = child(baseNode, QStringLiteral("y"));
+            opened = childNamed(baseNode, QStringLiteral("y"));
         ASSERT_NE(opened, nullptr);
         EXPECT_TRUE(opened->isExpanded());
         EXPECT_EQ(childTexts(opened), QStringList{QStringLiteral("deep")});

@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
+#include "treenodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,14 +24,6 @@ namespace {
 QString q(const QByteArray& bytes)
 {
     return platform::decodeName(bytes);
-}
-
-QTreeWidgetItem* child(const QTreeWidgetItem* node, const QString& name)
-{
-    for (int i = 0; node && i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == name)
-            return node->child(i);
-    return nullptr;
 }
 
 bool lists(const TQvFilelistView28& list, const char* name)
@@ -54,9 +47,9 @@ struct Side
     {
         QTreeWidgetItem* n = tree.RootNode();
         QStringList steps = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        n = child(n, tree.RootNode()->child(0)->text(0)); // the root volume "/"
+        n = childNamed(n, tree.RootNode()->child(0)->text(0)); // the root volume "/"
         for (const QString& step : steps)
-            n = child(n, step);
+            n = childNamed(n, step);
         return n;
     }
 };
@@ -96,8 +89,8 @@ TEST(PaneController, OperationsReachBothPanesAndKeepOpenBranches)
                  QTest::keyClick(editor, Qt::Key_Escape);
          },
          [&] {
-             return lists(left.list, "Neuer Ordner") && child(left.node(base), newFolder) &&
-                    child(right.node(base), newFolder);
+             return lists(left.list, "Neuer Ordner") && childNamed(left.node(base), newFolder) &&
+                    childNamed(right.node(base), newFolder);
          }},
         {"a file cut in the left list, pasted in the right one",
          [&] {
@@ -120,9 +113,9 @@ TEST(PaneController, OperationsReachBothPanesAndKeepOpenBranches)
          },
          [&] {
              // A folder beside the shown one is renamed in place: the pane stays.
-             return child(left.node(base), QStringLiteral("src2")) &&
-                    !child(left.node(base), QStringLiteral("src")) &&
-                    child(right.node(base), QStringLiteral("src2")) &&
+             return childNamed(left.node(base), QStringLiteral("src2")) &&
+                    !childNamed(left.node(base), QStringLiteral("src")) &&
+                    childNamed(right.node(base), QStringLiteral("src2")) &&
                     left.list.Directory() == base + QStringLiteral("/") &&
                     left.tree.SelectedPath() == base + QStringLiteral("/");
          }},
@@ -136,8 +129,8 @@ TEST(PaneController, OperationsReachBothPanesAndKeepOpenBranches)
              right.tree.DeleteFolder(gone);
          },
          [&] {
-             return !child(left.node(base), newFolder) && !lists(left.list, "Neuer Ordner") &&
-                    !child(right.node(base), newFolder);
+             return !childNamed(left.node(base), newFolder) && !lists(left.list, "Neuer Ordner") &&
+                    !childNamed(right.node(base), newFolder);
          }},
     };
     for (const auto& c : cases) {
@@ -237,7 +230,7 @@ TEST(PaneController, SendToAndTheDesktopShortcutReachTheShownFolders)
     side.list.CopyToFolder(QStringLiteral("neu/tief"));
     ASSERT_TRUE(fixture::exists(tmp / "src/neu/tief/Bericht.txt"));
     EXPECT_TRUE(lists(side.list, "neu"));
-    QTreeWidgetItem* made = child(side.tree.currentItem(), QStringLiteral("neu"));
+    QTreeWidgetItem* made = childNamed(side.tree.currentItem(), QStringLiteral("neu"));
     ASSERT_NE(made, nullptr);
 
     side.list.CreateDesktopShortcut();

@@ -9,6 +9,7 @@
 #include "messagerecorder.h"
 #include "platform/namecodec.h"
 #include "testenv.h"
+#include "treenodes.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ namespace {
 QString q(const QByteArray& bytes)
 {
     return platform::decodeName(bytes);
-}
-
-QTreeWidgetItem* childNamed(const QTreeWidgetItem* node, const QString& name)
-{
-    for (int i = 0; node && i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == name)
-            return node->child(i);
-    return nullptr;
 }
 
 // base/ with src/sub/ and a file; nothing watches the disk (the tests' default), so
