@@ -6,10 +6,12 @@
 #include "explorer/tree/netpathdlg.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
+#include "netdrivesteps.h"
 #include "platform/desktop.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "platform/netconnections.h"
+#include "standins.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -151,53 +153,25 @@ TEST(DirTreeContents, WindowListsFilesPicksAndReturns)
 
 // gio stands in: it records its arguments, makes the share's folder where gio mounts
 // shares, and fails for hosts named "fail".
-class NetworkDrives : public ::testing::Test
+class NetworkDrives : public ::testing::Test, protected StandIns
 {
 protected:
     void SetUp() override
     {
-        fixture::makeDir(m_tmp / "bin");
-        fixture::writeFile(
-            m_tmp / "bin/gio",
-            "#!/bin/sh\n"
-            "echo \"$*\" >> \"$RECORD\"\n"
-            "case \"$*\" in *fail*) echo 'gio: Zugriff verweigert' >&2; exit 2;; esac\n"
-            "if [ \"$2\" = -u ]; then rmdir \"$3\"; exit 0; fi\n"
-            "mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=srv,share=data\"\n");
-        ::chmod((m_tmp / "bin/gio").constData(), 0755);
+        install("gio", "#!/bin/sh\n"
+                       "echo \"$*\" >> \"$RECORD\"\n"
+                       "case \"$*\" in *fail*) echo 'gio: Zugriff verweigert' >&2; exit 2;; esac\n"
+                       "if [ \"$2\" = -u ]; then rmdir \"$3\"; exit 0; fi\n"
+                       "mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=srv,share=data\"\n");
         m_share = platform::gvfsFolder() + QStringLiteral("/smb-share:server=srv,share=data");
-    }
-    QStringList record() const
-    {
-        return QString::fromUtf8(fixture::exists(m_tmp / "record")
-                                     ? fixture::readFile(m_tmp / "record")
-                                     : QByteArray())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // Connects through the tree's dialog and waits for the background connect to end.
     static void connectWaiting(TQvDirTree21& tree)
     {
         tree.ConnectNetworkDrive();
-        TNetConnector* connector = tree.NetConnector();
-        if (connector && connector->Running()) {
-            QSignalSpy done(connector, &TNetConnector::Finished);
-            ASSERT_TRUE(done.wait(10000));
-        }
-    }
-    // Answers the next network path dialog of tree with path (and the reconnect box).
-    static void answerPathDialog(TQvDirTree21& tree, const QString& path, bool reconnect)
-    {
-        QTimer::singleShot(0, &tree, [&tree, path, reconnect] {
-            TNetPathDlg* dlg = tree.NetPathDialog();
-            dlg->PathEdit()->setText(path);
-            dlg->ReconnectBox()->setChecked(reconnect);
-            dlg->Dialog()->accept();
-        });
+        ASSERT_TRUE(waitConnected(tree));
     }
 
-    TempDir m_tmp;
-    fixture::EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
-    fixture::EnvVar m_record{"RECORD", m_tmp / "record"};
     QString m_share;
 };
 
@@ -209,7 +183,7 @@ TEST_F(NetworkDrives, ConnectShowsTheShareUnderItsDriveAndDisconnectRemovesIt)
     list.SetDirTree(&tree);
     tree.SetLanguage(lnGerman);
 
-    answerPathDialog(tree, QStringLiteral("\\\\srv\\data"), true);
+    answerPathDialog(tree, {}, QStringLiteral("\\\\srv\\data"), true);
     connectWaiting(tree);
     EXPECT_EQ(record(), QStringList{QStringLiteral("mount smb://srv/data")});
     EXPECT_TRUE(rec->shown.isEmpty());
@@ -228,20 +202,9 @@ TEST_F(NetworkDrives, ConnectShowsTheShareUnderItsDriveAndDisconnectRemovesIt)
     EXPECT_EQ(TNetPathDlg(&tree).NetDrive, QStringLiteral("B:"));
 
     // Disconnect: our own dialog lists the network volumes; the share is chosen.
-    QTimer::singleShot(0, [this] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* volumes = dialog->findChild<QListWidget*>();
-        for (int i = 0; i < volumes->count(); ++i)
-            if (volumes->item(i)->text().endsWith(QStringLiteral("(") + m_share + u')'))
-                volumes->setCurrentRow(i);
-        dialog->accept();
+    disconnectChosen(tree, [this](const QString& line) {
+        return line.endsWith(QStringLiteral("(") + m_share + u')');
     });
-    tree.DisconnectNetworkDrive();
-    // The disconnect runs beside the window until its progress window goes.
-    for (int i = 0;
-         i < 600 && tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")); ++i)
-        QTest::qWait(50);
     EXPECT_EQ(record().last(), QStringLiteral("mount -u ") + m_share);
     EXPECT_FALSE(fixture::exists(entry));
     EXPECT_TRUE(platform::netConnections().empty());
@@ -256,7 +219,7 @@ TEST_F(NetworkDrives, FailuresReachTheUserAndChangeNothing)
     ScopedRecorder rec;
     TQvDirTree21 tree;
     tree.OpenPath(QStringLiteral("/"));
-    answerPathDialog(tree, QStringLiteral("smb://fail/x"), false);
+    answerPathDialog(tree, {}, QStringLiteral("smb://fail/x"), false);
     connectWaiting(tree);
     ASSERT_EQ(rec->shown.size(), 1);
     EXPECT_EQ(rec->shown[0].title, QStringLiteral("Error while connecting!"));

@@ -6,10 +6,12 @@
 #include "explorer/tree/netpathdlg.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
+#include "netdrivesteps.h"
 #include "platform/filesystem.h"
 #include "platform/namecodec.h"
 #include "platform/netconnections.h"
 #include "platform/sharemount.h"
+#include "standins.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -68,37 +70,17 @@ fi
 exit 1
 )";
 
-class NetDrivesWindow : public ::testing::Test
+class NetDrivesWindow : public ::testing::Test, protected StandIns
 {
 protected:
     void SetUp() override
     {
-        fixture::makeDir(m_tmp / "bin");
         fixture::makeDir(m_tmp / "run");
         fixture::makeDir(m_tmp / "run/gvfs");
-        fixture::writeFile(m_tmp / "bin/gio", StandInGio);
-        fixture::writeFile(m_tmp / "bin/secret-tool", StandInSecretTool);
-        ::chmod((m_tmp / "bin/gio").constData(), 0755);
-        ::chmod((m_tmp / "bin/secret-tool").constData(), 0755);
+        install("gio", StandInGio);
+        install("secret-tool", StandInSecretTool);
         platform::ShareMount::setTimeouts(20000, 3000);
         m_share = platform::gvfsFolder() + QStringLiteral("/smb-share:server=srv,share=priv");
-    }
-    QStringList record() const
-    {
-        if (!fixture::exists(m_tmp / "record"))
-            return {};
-        return QString::fromUtf8(fixture::readFile(m_tmp / "record"))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    static void answerPathDialog(TQvDirTree21& tree, const QString& path)
-    {
-        QTimer::singleShot(0, &tree, [&tree, path] {
-            TNetPathDlg* dlg = tree.NetPathDialog();
-            dlg->DriveBox()->setEditText(QStringLiteral("P:"));
-            dlg->PathEdit()->setText(path);
-            dlg->ReconnectBox()->setChecked(false);
-            dlg->Dialog()->accept();
-        });
     }
     // Each login dialog that opens is handed to the next of answers.
     static void answerLogins(std::vector<std::function<void(TNetLoginDlg*)>>& answers)
@@ -122,18 +104,7 @@ protected:
         });
         poll->start(20);
     }
-    static bool waitFinished(TQvDirTree21& tree)
-    {
-        TNetConnector* connector = tree.NetConnector();
-        if (!connector || !connector->Running())
-            return true;
-        QSignalSpy done(connector, &TNetConnector::Finished);
-        return done.wait(10000);
-    }
 
-    TempDir m_tmp;
-    fixture::EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
-    fixture::EnvVar m_record{"RECORD", m_tmp / "record"};
     fixture::EnvVar m_runtime{"XDG_RUNTIME_DIR", m_tmp / "run"};
     fixture::EnvVar m_config{"XDG_CONFIG_HOME", m_tmp / "config"};
     QString m_share;
@@ -174,9 +145,9 @@ TEST_F(NetDrivesWindow, LoginThroughOurDialog)
         },
     };
     answerLogins(answers);
-    answerPathDialog(tree, QStringLiteral("smb://srv/priv"));
+    answerPathDialog(tree, QStringLiteral("P:"), QStringLiteral("smb://srv/priv"), false);
     tree.ConnectNetworkDrive();
-    ASSERT_TRUE(waitFinished(tree));
+    ASSERT_TRUE(waitConnected(tree));
     EXPECT_TRUE(progressShown);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0], QStringLiteral("Authentication Required\nEnter user and password for "
@@ -196,7 +167,7 @@ TEST_F(NetDrivesWindow, LoginThroughOurDialog)
     // Refused twice: gio's own reason. Cancelled at the login: no box, nothing recorded.
     for (const bool cancel : {false, true}) {
         ::rmdir(platform::encodeName(m_share).constData());
-        ::unlink((m_tmp / "record").constData());
+        forgetRecord();
         rec->shown.clear();
         const auto wrong = [](TNetLoginDlg* d) {
             d->PasswordEdit()->setText(QStringLiteral("falsch"));
@@ -206,9 +177,9 @@ TEST_F(NetDrivesWindow, LoginThroughOurDialog)
         if (!cancel)
             refused = {wrong, wrong};
         answerLogins(refused);
-        answerPathDialog(tree, QStringLiteral("smb://srv/priv"));
+        answerPathDialog(tree, QStringLiteral("P:"), QStringLiteral("smb://srv/priv"), false);
         tree.ConnectNetworkDrive();
-        ASSERT_TRUE(waitFinished(tree));
+        ASSERT_TRUE(waitConnected(tree));
         EXPECT_EQ(rec->texts(),
                   cancel ? QStringList()
                          : QStringList{QStringLiteral("An error occured while connecting:\r\n"
@@ -218,16 +189,16 @@ TEST_F(NetDrivesWindow, LoginThroughOurDialog)
     }
 
     // A guest login.
-    ::unlink((m_tmp / "record").constData());
+    forgetRecord();
     std::vector<std::function<void(TNetLoginDlg*)>> guest = {[](TNetLoginDlg* d) {
         d->AnonymousBox()->setChecked(true);
         EXPECT_FALSE(d->PasswordEdit()->isEnabled());
         d->accept();
     }};
     answerLogins(guest);
-    answerPathDialog(tree, QStringLiteral("smb://srv/priv"));
+    answerPathDialog(tree, QStringLiteral("P:"), QStringLiteral("smb://srv/priv"), false);
     tree.ConnectNetworkDrive();
-    ASSERT_TRUE(waitFinished(tree));
+    ASSERT_TRUE(waitConnected(tree));
     EXPECT_EQ(record(), (QStringList{"gio mount smb://srv/priv", "gio mount -a smb://srv/priv"}));
     EXPECT_EQ(tree.SelectedPath(), m_share + QStringLiteral("/"));
 }
@@ -240,7 +211,7 @@ TEST_F(NetDrivesWindow, ConnectRunsBesideTheWindowAndCancels)
     fixture::EnvVar mode("MODE", "hang");
     ScopedRecorder rec;
     TQvDirTree21 tree;
-    answerPathDialog(tree, QStringLiteral("smb://srv/priv"));
+    answerPathDialog(tree, QStringLiteral("P:"), QStringLiteral("smb://srv/priv"), false);
     QElapsedTimer timer;
     timer.start();
     tree.ConnectNetworkDrive();
@@ -320,15 +291,9 @@ TEST_F(NetDrivesWindow, BrowsedShareGetsItsDriveWithoutAMount)
     list.SetDirTree(&tree);
     const QString picked = platform::shareUrlForFolder(m_share + QStringLiteral("/Berichte 2024"));
     EXPECT_EQ(picked, QStringLiteral("smb://srv/priv/Berichte 2024"));
-    QTimer::singleShot(0, &tree, [&tree, picked] {
-        TNetPathDlg* dlg = tree.NetPathDialog();
-        dlg->DriveBox()->setEditText(QStringLiteral("Q:"));
-        dlg->PathEdit()->setText(picked);
-        dlg->ReconnectBox()->setChecked(true);
-        dlg->Dialog()->accept();
-    });
+    answerPathDialog(tree, QStringLiteral("Q:"), picked, true);
     tree.ConnectNetworkDrive();
-    ASSERT_TRUE(waitFinished(tree));
+    ASSERT_TRUE(waitConnected(tree));
     EXPECT_TRUE(record().isEmpty()) << qPrintable(record().join(u'|'));
     EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
     ASSERT_EQ(platform::netConnections().size(), 1u);
@@ -425,10 +390,10 @@ TEST_F(NetDrivesWindow, KeptPasswordComesWithoutHoldingTheWindow)
             d->accept();
         }};
         answerLogins(answers);
-        answerPathDialog(tree, QStringLiteral("smb://anna@srv/priv"));
+        answerPathDialog(tree, QStringLiteral("P:"), QStringLiteral("smb://anna@srv/priv"), false);
         tree.ConnectNetworkDrive();
         EXPECT_FALSE(record().contains(QStringLiteral("lookup answered")));
-        ASSERT_TRUE(waitFinished(tree));
+        ASSERT_TRUE(waitConnected(tree));
         EXPECT_EQ(passwordAtOpen, QString());
         EXPECT_GT(ticks, 10); // the keyring took two seconds of them
         QStringList lines = record();
@@ -439,7 +404,7 @@ TEST_F(NetDrivesWindow, KeptPasswordComesWithoutHoldingTheWindow)
         EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
     }
     ::rmdir(platform::encodeName(m_share).constData());
-    ::unlink((m_tmp / "record").constData());
+    forgetRecord();
 
     fixture::EnvVar mode("MODE", "askslowly");
     int dialogs = 0;
@@ -448,9 +413,9 @@ TEST_F(NetDrivesWindow, KeptPasswordComesWithoutHoldingTheWindow)
         d->reject();
     }};
     answerLogins(none);
-    answerPathDialog(tree, QStringLiteral("smb://anna@srv/priv"));
+    answerPathDialog(tree, QStringLiteral("P:"), QStringLiteral("smb://anna@srv/priv"), false);
     tree.ConnectNetworkDrive();
-    ASSERT_TRUE(waitFinished(tree));
+    ASSERT_TRUE(waitConnected(tree));
     EXPECT_EQ(dialogs, 0);
     const QStringList lines = record();
     ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join(u'|'));

@@ -4,6 +4,7 @@
 #include "explorer/tree/netpathdlg.h"
 #include "explorer/tree/qvdirtree21.h"
 #include "messagerecorder.h"
+#include "netdrivesteps.h"
 #include "platform/filesystem.h"
 #include "platform/sharemount.h"
 #include "realshare.h"
@@ -28,19 +29,10 @@ TEST_F(RealShare, WindowConnectsOpensTheFolderAndDisconnects)
     TQvFilelistView28 list;
     list.SetDirTree(&tree);
     const QString url = m_sftp + m_srv + QStringLiteral("/docs");
-    QTimer::singleShot(0, &tree, [&tree, url] {
-        TNetPathDlg* dlg = tree.NetPathDialog();
-        dlg->DriveBox()->setEditText(QStringLiteral("S:"));
-        dlg->PathEdit()->setText(url);
-        dlg->ReconnectBox()->setChecked(true);
-        dlg->Dialog()->accept();
-    });
+    answerPathDialog(tree, QStringLiteral("S:"), url, true);
     tree.ConnectNetworkDrive();
     ASSERT_NE(tree.NetConnector(), nullptr);
-    if (tree.NetConnector()->Running()) {
-        QSignalSpy done(tree.NetConnector(), &TNetConnector::Finished);
-        ASSERT_TRUE(done.wait(30000));
-    }
+    ASSERT_TRUE(waitConnected(tree, 30000));
     EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
     const QString folder = platform::mountedFolderFor(url);
     ASSERT_FALSE(folder.isEmpty());
@@ -50,20 +42,8 @@ TEST_F(RealShare, WindowConnectsOpensTheFolderAndDisconnects)
     EXPECT_TRUE(tree.currentItem()->text(0).endsWith(QStringLiteral("  S: 127.0.0.1")))
         << qPrintable(tree.currentItem()->text(0));
 
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* volumes = dialog->findChild<QListWidget*>();
-        for (int i = 0; i < volumes->count(); ++i)
-            if (volumes->item(i)->text().startsWith(QStringLiteral("S: ")))
-                volumes->setCurrentRow(i);
-        dialog->accept();
-    });
-    tree.DisconnectNetworkDrive();
-    // The disconnect runs beside the window until its progress window goes.
-    for (int i = 0;
-         i < 600 && tree.findChild<QProgressDialog*>(QStringLiteral("DisconnectProgress")); ++i)
-        QTest::qWait(50);
+    disconnectChosen(tree,
+                     [](const QString& line) { return line.startsWith(QStringLiteral("S: ")); });
     EXPECT_TRUE(rec->shown.isEmpty()) << qPrintable(rec->texts().join(u'|'));
     EXPECT_TRUE(platform::mountedFolderFor(url).isEmpty());
     EXPECT_TRUE(platform::netConnections().empty());

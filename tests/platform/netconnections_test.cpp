@@ -5,6 +5,7 @@
 #include "platform/namecodec.h"
 #include "platform/netconnections.h"
 #include "platform/volumes.h"
+#include "standins.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -18,20 +19,17 @@ using namespace platform;
 
 namespace {
 
-
 // A stand-in gio that records each call as one line of NUL-terminated arguments, in a
 // configuration folder of the test's own.
-class NetConnect : public ::testing::Test
+class NetConnect : public ::testing::Test, protected StandIns
 {
 protected:
     void SetUp() override
     {
-        fixture::makeDir(m_tmp / "bin");
         fixture::makeDir(m_config);
-        fixture::writeFile(m_tmp / "bin/gio", "#!/bin/sh\n"
-                                              "printf '%s\\0' \"$@\" >> \"$RECORD\"\n"
-                                              "echo >> \"$RECORD\"\n");
-        ::chmod((m_tmp / "bin/gio").constData(), 0755);
+        install("gio", "#!/bin/sh\n"
+                       "printf '%s\\0' \"$@\" >> \"$RECORD\"\n"
+                       "echo >> \"$RECORD\"\n");
     }
     QList<QByteArray> calls() const
     {
@@ -52,10 +50,7 @@ protected:
         return calls();
     }
 
-    TempDir m_tmp;
     QByteArray m_config = m_tmp / "config";
-    fixture::EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
-    fixture::EnvVar m_record{"RECORD", m_tmp / "record"};
     fixture::EnvVar m_configHome{"XDG_CONFIG_HOME", m_tmp / "config"};
 };
 
@@ -66,15 +61,14 @@ protected:
 // escape would reach the autostart entry and the window).
 TEST(NetConnections, RecordKeepsOnlyLinesWeCouldHaveWritten)
 {
-    const std::vector<NetConnection> read = parseNetConnections(
-        "X:\tsmb://srv/data\n"
-        "Y:\tsmb://srv/a\rb\n"
-        "Z:\tsftp://h/\x1b[31m\n"
-        "q\tsmb://lower/case\n"
-        "AB:\tsmb://two/letters\n"
-        "W:\t\n"
-        "no tab at all\n"
-        "V:\tsftp://anna@host/home/anna");
+    const std::vector<NetConnection> read = parseNetConnections("X:\tsmb://srv/data\n"
+                                                                "Y:\tsmb://srv/a\rb\n"
+                                                                "Z:\tsftp://h/\x1b[31m\n"
+                                                                "q\tsmb://lower/case\n"
+                                                                "AB:\tsmb://two/letters\n"
+                                                                "W:\t\n"
+                                                                "no tab at all\n"
+                                                                "V:\tsftp://anna@host/home/anna");
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].url, QStringLiteral("smb://srv/data"));
     EXPECT_EQ(read[1].drive, QStringLiteral("Q:"));
@@ -154,12 +148,13 @@ TEST(NetConnections, GvfsFoldersAndUrls)
               QStringLiteral("sftp://u@h/x"));
     EXPECT_EQ(shareUrlForFolder(QStringLiteral("/home/anna")), QStringLiteral("/home/anna"));
     // A browsed folder's URL leads back to the same mount: port, user and domain kept.
-    for (const char* folder : {"sftp:host=127.0.0.1,port=2322,user=tobrinn",
-                               "sftp:host=127.0.0.1,port=2322",
-                               "smb-share:domain=HAUS,server=srv,share=data,user=anna",
-                               "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
+    for (const char* folder :
+         {"sftp:host=127.0.0.1,port=2322,user=tobrinn", "sftp:host=127.0.0.1,port=2322",
+          "smb-share:domain=HAUS,server=srv,share=data,user=anna",
+          "dav:host=cloud,port=8080,ssl=true,prefix=%2Fremote"}) {
         const QString url = shareUrlForFolder(g + QString::fromUtf8(folder) + QStringLiteral("/x"));
-        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url)) << folder << " " << qPrintable(url);
+        EXPECT_TRUE(gvfsNameMatches(QString::fromUtf8(folder), url))
+            << folder << " " << qPrintable(url);
         EXPECT_EQ(pathBelowShare(QString::fromUtf8(folder), url), QStringLiteral("x")) << folder;
     }
 
@@ -292,7 +287,7 @@ TEST_F(NetConnect, AutostartEntryRunsGioMountWithThePathOnly)
     ASSERT_EQ(::symlink((m_tmp / "victim").constData(), entry.constData()), 0);
 
     for (const QString& url : urls) {
-        ::unlink((m_tmp / "record").constData());
+        forgetRecord();
         DesktopFailure error;
         ASSERT_TRUE(connectShare(QStringLiteral("X:"), url, true, netDriveAutostartTexts(), &error))
             << qPrintable(desktopFailureText(error));
@@ -373,8 +368,8 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
     EXPECT_TRUE(calls().isEmpty());
     // U: goes: now the mount goes too. S: stays with its entry.
     ASSERT_TRUE(disconnectShare(shares[1], &error));
-    const QByteArray unmount = "mount" + QByteArray(1, '\0') + "-u" + QByteArray(1, '\0') +
-                               other.toUtf8() + '\0';
+    const QByteArray unmount =
+        "mount" + QByteArray(1, '\0') + "-u" + QByteArray(1, '\0') + other.toUtf8() + '\0';
     EXPECT_EQ(calls(), QList<QByteArray>{unmount});
     ASSERT_EQ(netConnections().size(), 1u);
     EXPECT_EQ(netConnections()[0].drive, QStringLiteral("S:"));
@@ -399,9 +394,8 @@ TEST_F(NetConnect, EachLocationKeepsItsOwnDrive)
 // A FUSE mount of ours is unmounted with fusermount3 -u and nothing else is touched.
 TEST_F(NetConnect, FuseMountsGoWithFusermount)
 {
-    fixture::writeFile(m_tmp / "bin/fusermount3", "#!/bin/sh\n"
-                                                  "printf 'fusermount3 %s\\n' \"$*\" >> \"$RECORD\"\n");
-    ::chmod((m_tmp / "bin/fusermount3").constData(), 0755);
+    install("fusermount3", "#!/bin/sh\n"
+                           "printf 'fusermount3 %s\\n' \"$*\" >> \"$RECORD\"\n");
     NetShare share;
     share.mountPoint = QStringLiteral("/mnt/sshfs eins");
     share.path = share.mountPoint;

@@ -2,6 +2,7 @@
 #include "platform/namecodec.h"
 #include "platform/netconnections.h"
 #include "platform/sharemount.h"
+#include "standins.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -48,33 +49,21 @@ done
 echo "gio: smb://srv/priv/: Permission denied" >&2; exit 2
 )";
 
-class ShareMountTest : public ::testing::Test
+class ShareMountTest : public ::testing::Test, protected StandIns
 {
 protected:
     void SetUp() override
     {
-        fixture::makeDir(m_tmp / "bin");
         fixture::makeDir(m_tmp / "run");
         fixture::makeDir(m_tmp / "run/gvfs");
-        fixture::writeFile(m_tmp / "bin/gio", StandInGio);
-        ::chmod((m_tmp / "bin/gio").constData(), 0755);
+        install("gio", StandInGio);
         ShareMount::setTimeouts(20000, 3000);
-    }
-    QStringList record() const
-    {
-        if (!fixture::exists(m_tmp / "record"))
-            return {};
-        return QString::fromUtf8(fixture::readFile(m_tmp / "record"))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString folder() const
     {
         return gvfsFolder() + QStringLiteral("/smb-share:server=srv,share=priv");
     }
 
-    TempDir m_tmp;
-    fixture::EnvVar m_path{"PATH", m_tmp / "bin:/usr/bin:/bin"};
-    fixture::EnvVar m_record{"RECORD", m_tmp / "record"};
     fixture::EnvVar m_runtime{"XDG_RUNTIME_DIR", m_tmp / "run"};
     fixture::EnvVar m_config{"XDG_CONFIG_HOME", m_tmp / "config"};
 };
@@ -117,7 +106,7 @@ TEST_F(ShareMountTest, AnswersGiosQuestions)
         {"cancelled at the question", {}, {}, false, {}, {false}},
     };
     for (const auto& c : cases) {
-        ::unlink((m_tmp / "record").constData());
+        forgetRecord();
         ::rmdir(encodeName(folder()).constData());
         ShareMount mount;
         QList<ShareCredentials> answers = c.asked;
@@ -170,7 +159,7 @@ TEST_F(ShareMountTest, ReasonsChoicesAndGuestLogin)
         EXPECT_EQ(record(), QStringList{"ARGS mount smb://srv/priv"});
     }
     for (const int choice : {0, 1}) {
-        ::unlink((m_tmp / "record").constData());
+        forgetRecord();
         fixture::EnvVar mode("MODE", "hostkey");
         ShareMount mount;
         QStringList offered;
@@ -192,7 +181,7 @@ TEST_F(ShareMountTest, ReasonsChoicesAndGuestLogin)
                       QStringLiteral("gio: sftp://srv/: Login dialog cancelled"));
     }
     {
-        ::unlink((m_tmp / "record").constData());
+        forgetRecord();
         ::rmdir(encodeName(folder()).constData());
         fixture::EnvVar mode("MODE", "late");
         ShareMount mount;
@@ -238,7 +227,7 @@ TEST_F(ShareMountTest, RunsInTheBackgroundAndCancelLeavesNothing)
 
     // Mounted already: done at once, gio not asked.
     fixture::makeDir(encodeName(folder()));
-    ::unlink((m_tmp / "record").constData());
+    forgetRecord();
     ShareMount again;
     QSignalSpy done(&again, &ShareMount::finished);
     again.start(QStringLiteral("smb://SRV/priv/sub/folder"));
