@@ -44,6 +44,9 @@ public:
     void readPending();
     // Whether a listing of gio's folder is under way (one that hangs stays so).
     bool listingShares() const { return m_gvfsListing; }
+    // Whether the first look at gio's folder is in: shares mounted before it count
+    // as already there and are not reported.
+    bool sharesKnown() const { return m_gvfsKnown; }
 
     // Whether volumes coming and going are reported too (on by default): the mount
     // table, and the shares gio mounts in its folder (looked at every second).

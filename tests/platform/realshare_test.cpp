@@ -96,19 +96,21 @@ TEST_F(RealShare, ConnectionsPerLocationOnARealServer)
     watcher.setActive(true);
     watcher.setDelay(20);
     QSignalSpy changed(&watcher, &DirWatcher::changed);
+    // A share mounted before the watcher's first look would count as already there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.sharesKnown(); }, 5000));
     ASSERT_TRUE(mountNetworkShare(QStringLiteral("sftp://127.0.0.1:%1/").arg(m_port), &error))
         << qPrintable(desktopFailureText(error));
-    // gvfs shows the folder a moment after gio returned; the watcher tells.
+    // gvfs shows the folder a moment after gio returned; the watcher tells within
+    // its next look (once a second).
     QString outside;
-    QElapsedTimer wait;
-    wait.start();
-    while (outside.isEmpty() && wait.elapsed() < 5000) {
-        if (changed.wait(500))
-            EXPECT_TRUE(watcher.takeChanges().volumes);
-        outside = mountedFolderFor(QStringLiteral("sftp://127.0.0.1:%1/").arg(m_port));
-    }
-    EXPECT_GE(changed.count(), 1);
-    ASSERT_FALSE(outside.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            outside = mountedFolderFor(QStringLiteral("sftp://127.0.0.1:%1/").arg(m_port));
+            return !outside.isEmpty();
+        },
+        5000));
+    ASSERT_TRUE(!changed.isEmpty() || changed.wait(3000));
+    EXPECT_TRUE(watcher.takeChanges().volumes);
     const QString browsed = shareUrlForFolder(outside + m_srv);
     ASSERT_TRUE(
         connectShare(QStringLiteral("U:"), browsed, false, netDriveAutostartTexts(), &error))
