@@ -1,8 +1,10 @@
 // A shown file list over a 100,000-entry directory while other programs change it: an
-// outside touch of one file, a file created, renamed and deleted. Each is applied to
-// the rows in place; printed is the window thread's processor time from the change on
-// disk until the list has redrawn (median and spread over the rounds), then the
-// process's memory after the listing (peak, and what the listing added to it).
+// outside touch of one file, a file created, renamed and deleted, and 2,000 files
+// created at once between the rows and deleted again. Each is applied to the rows in
+// place; printed is the window thread's processor
+// time from the change on disk until the list has redrawn (median and spread over the
+// rounds), then the process's memory after the listing (peak, and what the listing
+// added to it).
 // Usage: bench_listwatch SCRATCH [quick]  (shares its folder with bench_filelist).
 #include "benchutil.h"
 #include "explorer/list/qvfilelistview28.h"
@@ -54,6 +56,26 @@ double measure(TQvFilelistView28& view, const std::string& command)
     return threadCpuMs() - before;
 }
 
+// The same for a change that arrives in several batches: until the list holds count
+// rows.
+double measureUntil(TQvFilelistView28& view, const std::string& command, int count)
+{
+    QEventLoop loop;
+    QObject::connect(&view, &TQvFilelistView28::DiskChangesApplied, &loop, [&] {
+        if (view.ItemCount() == count)
+            loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, [&] {
+        std::printf("  (%d rows, not %d, after: %s)\n", view.ItemCount(), count, command.c_str());
+        loop.quit();
+    });
+    bench::shell(command);
+    const double before = threadCpuMs();
+    loop.exec();
+    QApplication::processEvents(); // the redraw
+    return threadCpuMs() - before;
+}
+
 void printFigure(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -90,17 +112,26 @@ int main(int argc, char** argv)
 
     const int rounds = quick ? 5 : 21;
     const std::string q = bench::quoted(dir);
-    std::vector<double> touch, create, rename, remove;
+    std::vector<double> touch, create, rename, remove, many, manyGone;
+    // 2,000 names, each beside another row somewhere in the list.
+    const std::string manyNames = "cd " + q + " && seq 1 50 99951 | sed 's/^/bild_/; s/$/b.jpg/'";
+    const int listed = view.ItemCount();
     for (int i = 0; i < rounds; ++i) {
         touch.push_back(measure(view, "touch " + q + "/'Datei 30000.txt'"));
         create.push_back(measure(view, "touch " + q + "/neu.txt"));
         rename.push_back(measure(view, "mv " + q + "/neu.txt " + q + "/anders.txt"));
         remove.push_back(measure(view, "rm " + q + "/anders.txt"));
+        if (i < 5) {
+            many.push_back(measureUntil(view, manyNames + " | xargs touch", listed + 2000));
+            manyGone.push_back(measureUntil(view, manyNames + " | xargs rm", listed));
+        }
     }
     printFigure("outside touch of one file, window thread", touch);
     printFigure("outside new file", create);
     printFigure("outside rename", rename);
     printFigure("outside delete", remove);
+    printFigure("2,000 new files between the rows", many);
+    printFigure("the 2,000 deleted again", manyGone);
     std::printf("%-44s %ld MB\n", "peak memory at the end", bench::peakRssMb());
     return view.ItemCount() > 100000 ? 0 : 1;
 }

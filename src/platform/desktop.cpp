@@ -520,7 +520,7 @@ bool unmountNetworkShare(const QString& mountOrUrl, DesktopFailure* error)
 
 bool unmountFuse(const QString& mountPoint, DesktopFailure* error)
 {
-    for (const QString name : {QStringLiteral("fusermount3"), QStringLiteral("fusermount")}) {
+    for (const QString& name : {QStringLiteral("fusermount3"), QStringLiteral("fusermount")}) {
         const QString program = QStandardPaths::findExecutable(name);
         if (!program.isEmpty())
             return runTool(name, program, {QStringLiteral("-u"), mountPoint}, error);

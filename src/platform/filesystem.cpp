@@ -312,6 +312,24 @@ bool lstatPath(const QString& path, FileInfo& info)
     return succeeded();
 }
 
+bool statNames(const QString& dir, const QStringList& names, std::vector<FileInfo>& out)
+{
+    const UniqueFd fd(::open(encodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return failed();
+    out.reserve(out.size() + std::size_t(names.size()));
+    for (const QString& name : names) {
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+            name == QLatin1String(".."))
+            continue;
+        FileInfo info;
+        info.name = name; // the attributes depend on it
+        if (statAt(fd.get(), encodeName(name).constData(), info))
+            out.push_back(std::move(info));
+    }
+    return succeeded();
+}
+
 bool exists(const QString& path)
 {
     struct stat st;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -78,6 +79,10 @@ bool directoryIdentity(const QByteArray& dir, quint64& device, quint64& inode);
 bool statPath(const QString& path, FileInfo& info);  // follows links
 bool lstatPath(const QString& path, FileInfo& info); // does not
 bool exists(const QString& path);                    // anything there, even a dangling link
+// Looks up names inside dir as statPath does, through one open of dir, so a long batch
+// costs no walk of the whole path per name. A name that is not there (or is no plain
+// name inside dir) is left out; false only when dir cannot be opened.
+bool statNames(const QString& dir, const QStringList& names, std::vector<FileInfo>& out);
 bool isDirectory(const QString& path);               // a directory or a link to one
 bool isSameFile(const QString& a, const QString& b); // same device and inode
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -130,6 +131,25 @@ TEST(OutsideChanges, ApplyInPlaceKeepingWhatTheUserOpened)
          [&] { fixture::removeTree(base + "/c"); },
          [&] { return !childNamed(baseNode, QStringLiteral("c")); },
          {"f110.txt", "g105.txt"}},
+        {"many files appear between the rows in one batch",
+         [&] {
+             for (int i = 100; i < 140; ++i)
+                 for (const char* end : {"x.txt", "y.txt", "z.txt"})
+                     fixture::writeFile(base + "/b/f" + QByteArray::number(i) + end, "x");
+             list.ApplyDiskChangesNow();
+         },
+         [&] { return rowOf("f100x.txt") >= 0 && rowOf("f139z.txt") >= 0; },
+         {"f110.txt", "g105.txt"}},
+        {"most of them go in one batch",
+         [&] {
+             for (int i = 100; i < 140; ++i)
+                 for (const char* end : {"x.txt", "y.txt", "z.txt"})
+                     if (i < 130 || end[0] != 'z')
+                         ::unlink((base + "/b/f" + QByteArray::number(i) + end).constData());
+             list.ApplyDiskChangesNow();
+         },
+         [&] { return rowOf("f100x.txt") < 0 && rowOf("f139y.txt") < 0; },
+         {"f110.txt", "g105.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +178,15 @@ TEST(OutsideChanges, ApplyInPlaceKeepingWhatTheUserOpened)
               (QStringList{QStringLiteral(".."), QStringLiteral("inner"), QStringLiteral("new"),
                            QStringLiteral("e-new.txt"), QStringLiteral("f100.txt")}));
     EXPECT_EQ(names.indexOf(QStringLiteral("g105.txt")), names.size() - 1);
+    EXPECT_EQ(names.size(), 1 + 3 + 40 - 1 + 10);
+    EXPECT_EQ(names.indexOf(QStringLiteral("f130z.txt")),
+              names.indexOf(QStringLiteral("f130.txt")) + 1);
+    // As a listing anew would order them.
+    list.UpdateFileList();
+    QStringList listed;
+    for (int row = 0; row < list.ListModel()->EntryCount(); ++row)
+        listed.append(list.ListModel()->Name(row));
+    EXPECT_EQ(names, listed);
 }
 
 // At the end of a run the list is brought up to date at once: with watching on, what
@@ -192,4 +221,39 @@ TEST(OutsideChanges, AppliedAtOnceWhenAsked)
         ASSERT_EQ(marked.size(), 1);
         EXPECT_EQ(model.Name(marked.first().row()), QStringLiteral("keep.txt"));
     }
+}
+
+// A folder filling fast is taken a slice a turn: the window answers in between, the mark
+// stays, a file gone before its turn never shows, and every file comes exactly once.
+TEST(OutsideChanges, ALargeBatchComesInSlices)
+{
+    TempDir tmp;
+    fixture::writeFile(tmp / "keep.txt", "x");
+    TQvFilelistView28 list;
+    list.SetWatchChanges(true);
+    list.SetNotifyDelay(0);
+    list.SetLookupSlice(0); // one step of names a turn
+    list.SetDirectory(q(tmp.path()));
+    const FileListModel& model = *list.ListModel();
+    const int parent = model.Record(0).isParent() ? 1 : 0;
+    list.selectionModel()->select(model.index(model.RowsNamed(QStringLiteral("keep.txt"))[0], 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy applied(&list, &TQvFilelistView28::DiskChangesApplied);
+    char name[16];
+    for (int i = 0; i < 700; ++i) {
+        std::snprintf(name, sizeof name, "new%03d", i);
+        fixture::writeFile(tmp / name, "y");
+    }
+
+    ASSERT_TRUE(applied.wait(3000));
+    const int first = model.EntryCount() - parent - 1;
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 700);
+    ::unlink((tmp / "new699").constData()); // still to come
+    list.ApplyDiskChangesNow();
+
+    EXPECT_EQ(model.EntryCount(), parent + 1 + 699);
+    EXPECT_TRUE(model.RowsNamed(QStringLiteral("new699")).isEmpty());
+    EXPECT_EQ(model.RowsNamed(QStringLiteral("new698")).size(), 1);
+    EXPECT_EQ(markedNames(list), QStringList{QStringLiteral("keep.txt")});
 }

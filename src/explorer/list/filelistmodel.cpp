@@ -884,8 +884,8 @@ int FileListModel::InsertEntry(FileListRecord entry)
 
 void FileListModel::InsertEntries(std::vector<FileListRecord> entries)
 {
-    // Sorted among themselves and placed from the last to the first, so that each place
-    // is found among rows that do not move any more.
+    if (entries.empty())
+        return;
     if (m_sortColumn >= 0)
         std::stable_sort(entries.begin(), entries.end(),
                          [this](const FileListRecord& a, const FileListRecord& b) {
@@ -893,11 +893,27 @@ void FileListModel::InsertEntries(std::vector<FileListRecord> entries)
                              return sortsBefore(const_cast<FileListRecord&>(a),
                                                 const_cast<FileListRecord&>(b));
                          });
+    // Each entry goes before the row it is placed at among the rows as they are; the
+    // places rise with the entries.
+    std::vector<int> places;
+    places.reserve(entries.size());
+    std::size_t ranges = 0;
+    for (FileListRecord& entry : entries) {
+        places.push_back(sortedPlace(entry, -1));
+        if (places.size() == 1 || places.back() != places[places.size() - 2])
+            ++ranges;
+    }
+    if (ranges > FewRanges) {
+        mergeEntries(std::move(entries), places);
+        return;
+    }
+    // A few ranges go in as rows, from the last to the first, so that each place is
+    // still right when its turn comes.
     std::size_t end = entries.size();
     while (end > 0) {
-        const int row = sortedPlace(entries[end - 1], -1);
+        const int row = places[end - 1];
         std::size_t begin = end - 1;
-        while (begin > 0 && sortedPlace(entries[begin - 1], -1) == row)
+        while (begin > 0 && places[begin - 1] == row)
             --begin;
         beginInsertRows(QModelIndex(), row, row + int(end - begin) - 1);
         m_entries.insert(m_entries.begin() + row, std::make_move_iterator(entries.begin() + begin),
@@ -905,6 +921,37 @@ void FileListModel::InsertEntries(std::vector<FileListRecord> entries)
         endInsertRows();
         end = begin;
     }
+}
+
+void FileListModel::mergeEntries(std::vector<FileListRecord> entries,
+                                 const std::vector<int>& places)
+{
+    // Inserting range by range would move the rows behind each range again: with new
+    // names spread all over a large folder that is quadratic. One pass from the back
+    // moves every row once, and the view is told as of a new order.
+    Q_EMIT layoutAboutToBeChanged();
+    const std::size_t old = m_entries.size();
+    m_entries.resize(old + entries.size());
+    std::size_t to = m_entries.size();
+    std::size_t from = old;
+    for (std::size_t e = entries.size(); e > 0; --e) {
+        for (; from > std::size_t(places[e - 1]); --from)
+            m_entries[--to] = std::move(m_entries[from - 1]);
+        m_entries[--to] = std::move(entries[e - 1]);
+    }
+    // An old row moves down by the number of entries placed at or before it.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const auto shift =
+            std::upper_bound(places.begin(), places.end(), index.row()) - places.begin();
+        after.append(this->index(index.row() + int(shift), index.column()));
+    }
+    changePersistentIndexList(before, after);
+    for (AskedRows& rows : m_typesAsked)
+        rows = AskedRows(); // asked again where the view draws them
+    Q_EMIT layoutChanged();
 }
 
 void FileListModel::PrepareTypesInBackground()
@@ -937,6 +984,57 @@ void FileListModel::RemoveEntry(int row)
     beginRemoveRows(QModelIndex(), row, row);
     m_entries.erase(m_entries.begin() + row);
     endRemoveRows();
+}
+
+void FileListModel::RemoveEntries(const std::vector<int>& rows)
+{
+    std::size_t ranges = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (i == 0 || rows[i] != rows[i - 1] + 1)
+            ++ranges;
+    if (ranges > FewRanges) {
+        compactEntries(rows);
+        return;
+    }
+    std::size_t end = rows.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        beginRemoveRows(QModelIndex(), rows[begin], rows[end - 1]);
+        m_entries.erase(m_entries.begin() + rows[begin], m_entries.begin() + rows[end - 1] + 1);
+        endRemoveRows();
+        end = begin;
+    }
+}
+
+void FileListModel::compactEntries(const std::vector<int>& rows)
+{
+    Q_EMIT layoutAboutToBeChanged();
+    std::size_t to = std::size_t(rows.front());
+    std::size_t next = 0;
+    for (std::size_t from = to; from < m_entries.size(); ++from) {
+        if (next < rows.size() && std::size_t(rows[next]) == from) {
+            ++next;
+            continue;
+        }
+        m_entries[to++] = std::move(m_entries[from]);
+    }
+    m_entries.resize(to);
+    // A row that stays moves up by the number of rows removed before it.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), index.row());
+        const bool removed = at != rows.end() && *at == index.row();
+        after.append(removed ? QModelIndex()
+                             : this->index(index.row() - int(at - rows.begin()), index.column()));
+    }
+    changePersistentIndexList(before, after);
+    for (AskedRows& asked : m_typesAsked)
+        asked = AskedRows(); // asked again where the view draws them
+    Q_EMIT layoutChanged();
 }
 
 int FileListModel::ReplaceEntry(int row, FileListRecord entry)

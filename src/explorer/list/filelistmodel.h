@@ -189,7 +189,9 @@ public:
     // after it.
     int InsertEntry(FileListRecord entry);
     // Inserts many rows at their sorted places; rows that land side by side go in as
-    // one range.
+    // one range. Entries spread over many places are merged in one pass, announced as
+    // a change of layout (persistent indexes, the selection and the current row move
+    // along).
     void InsertEntries(std::vector<FileListRecord> entries);
     // The names of all rows, for looking up many names at once.
     QSet<QString> Names() const;
@@ -199,6 +201,9 @@ public:
     // event loop runs and ends with aboutToQuit, which waits for the thread.
     static void PrepareTypesInBackground();
     void RemoveEntry(int row);
+    // Removes the rows (rising, each once) as RemoveEntry would; rows spread over many
+    // places go in one pass, announced as a change of layout.
+    void RemoveEntries(const std::vector<int>& rows);
     // Replaces entry row with entry (the same file changed, or renamed) and moves it
     // to its place in the sort order; returns its new row. A new name has its icon and
     // type looked up again when the row is next shown.
@@ -298,6 +303,12 @@ private:
     // Moves the entries into order (order[i] is the entry for row i); the selection
     // and the current row follow their entries. O(n) moves.
     void moveIntoOrder(const std::vector<int>& order);
+    // Puts entries (sorted) in before the rows at places (rising), in one pass.
+    void mergeEntries(std::vector<FileListRecord> entries, const std::vector<int>& places);
+    // Drops the rows (rising) in one pass; persistent indexes of the others move up.
+    void compactEntries(const std::vector<int>& rows);
+    // Up to this many separate places an insert or a removal goes as rows.
+    static constexpr std::size_t FewRanges = 8;
     // The comparisons of Sort for one pair: ascending, and in the current direction.
     int compareAscending(FileListRecord& a, FileListRecord& b) const;
     bool sortsBefore(FileListRecord& a, FileListRecord& b) const;

@@ -30,6 +30,7 @@ class TPaneController;
 class TPaneLink;
 class TQvDirTree21;
 class QMimeData;
+class QTimer;
 class TQvFilelistView28PopUp;
 class QContextMenuEvent;
 class QKeyEvent;
@@ -176,6 +177,9 @@ public:
     void SetWatchChanges(bool watch);
     // How long change notifications are gathered before they are applied.
     void SetNotifyDelay(int milliseconds);
+    // How long new names are looked up on disk in one turn of the event loop before the
+    // rest wait for the next (20 ms by default; 0: one step of 256 names a turn).
+    void SetLookupSlice(int milliseconds) { m_lookupSliceMs = milliseconds; }
     // Brings the rows up to date with the disk now, without waiting for the delay: the
     // changes gathered so far applied row by row, or, where none are reported (watching
     // off, the folder not watched), the folder listed anew.
@@ -385,8 +389,15 @@ private:
     // Watches the folder just listed, and only it.
     void watchListedDirectory();
     void applyDiskChanges();
-    // The rows of from show to now (a rename on disk), marks and all.
+    // Puts the names not listed yet in at once, as many as can be looked up in one slice
+    // of time (the rest are left for the next turn); names keeps those that are listed.
+    // False when so many listed ones changed that a listing anew is quicker.
     bool addManyRows(const FileListFilter& filter, QStringList& names);
+    // Removes the rows of the listed names that are gone from disk, all at once; known
+    // keeps those still there. False when too many of those are left to look at one by
+    // one (a listing anew is quicker).
+    bool removeGoneRows(QStringList& known);
+    // The rows of from show to now (a rename on disk), marks and all.
     void renameRows(const FileListFilter& filter, const QString& from, const QString& to);
     // Inserts, updates or removes the rows of name as the disk and the filter have it.
     void updateRows(const FileListFilter& filter, const QString& name);
@@ -394,6 +405,9 @@ private:
 
     FileListModel* m_model = nullptr;
     platform::DirWatcher* m_watcher = nullptr;
+    QStringList m_namesLeft;       // new names still to be looked up and put in
+    QTimer* m_applyRest = nullptr; // looks them up in the next turn of the event loop
+    int m_lookupSliceMs = 20;
     TPaneController* m_controller = nullptr; // a child: deleted with the list
     QString m_directory = MyComputer;
     QString m_mask = QStringLiteral("*.*");

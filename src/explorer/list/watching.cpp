@@ -7,14 +7,21 @@
 #include "platform/dirwatcher.h"
 #include "platform/filesystem.h"
 
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QScrollBar>
+#include <QTimer>
+#include <utility>
 
 namespace {
 
-// More changed names than this in one batch are put in at once, or the folder is listed
-// anew.
+// More changed names than this in one batch are put in and taken out at once; more
+// listed files than this changed in place list the folder anew.
 constexpr qsizetype ManyChanges = 100;
+// New names are looked up this many at a time, for a slice of time in one turn of the
+// event loop; the rest wait for the next turn, so that the window keeps answering while
+// a folder fills fast (each look waits for the folder's lock the writer holds).
+constexpr qsizetype LookupStep = 256;
 
 // Keeps the entry at the top of the view there while rows come and go above it.
 class TopRowKeeper
@@ -58,7 +65,10 @@ void TQvFilelistView28::ApplyDiskChangesNow()
         return;
     }
     m_watcher->readPending();
-    applyDiskChanges();
+    do
+        applyDiskChanges();
+    while (!m_namesLeft.isEmpty());
+    m_applyRest->stop();
 }
 
 void TQvFilelistView28::folderChanged(const QString& dir)
@@ -103,12 +113,18 @@ void TQvFilelistView28::setUpWatcher()
     m_watcher->setReportFiles(true);
     m_watcher->setWatchMounts(false); // volumes are the tree's concern
     connect(m_watcher, &platform::DirWatcher::changed, this, &TQvFilelistView28::applyDiskChanges);
+    m_applyRest = new QTimer(this);
+    m_applyRest->setSingleShot(true);
+    m_applyRest->setInterval(0);
+    connect(m_applyRest, &QTimer::timeout, this, &TQvFilelistView28::applyDiskChanges);
 }
 
 void TQvFilelistView28::watchListedDirectory()
 {
     m_watcher->clear();
     m_watcher->takeChanges(); // what was gathered concerns the rows just replaced
+    m_namesLeft.clear();
+    m_applyRest->stop();
     if (!isDriveView() && !m_listedDirectory.isEmpty())
         m_watcher->watch(m_listedDirectory);
 }
@@ -116,6 +132,7 @@ void TQvFilelistView28::watchListedDirectory()
 void TQvFilelistView28::applyDiskChanges()
 {
     const platform::DirWatcher::Changes changes = m_watcher->takeChanges();
+    QStringList names = std::exchange(m_namesLeft, {}); // not looked up in the last turn
     if (m_loading || isDriveView() || !m_fileColumnsShown)
         return;
     const QString dir = platform::withoutTrailingSlash(m_listedDirectory);
@@ -127,7 +144,6 @@ void TQvFilelistView28::applyDiskChanges()
     const TopRowKeeper keep(this);
     // Renames first, so that marked rows follow their files; then every name once, as
     // it is on disk now, whatever happened to it meanwhile.
-    QStringList names;
     for (const platform::DirWatcher::EntryChange& change : changes.entries) {
         if (change.dir != dir)
             continue;
@@ -141,8 +157,8 @@ void TQvFilelistView28::applyDiskChanges()
     // Each name costs a look through every row and may move all rows after it, so a
     // batch of many (a transfer into the folder) puts its new names in at once.
     if (names.size() > ManyChanges && !addManyRows(filter, names)) {
-        // Many names that were listed already (files moved out, many written): the
-        // folder listed anew in one pass, keeping marks and the top row by name as F5.
+        // Many listed files written: the folder listed anew in one pass, keeping marks
+        // and the top row by name as F5.
         UpdateFileList();
         Q_EMIT DiskChangesApplied();
         return;
@@ -156,26 +172,54 @@ bool TQvFilelistView28::addManyRows(const FileListFilter& filter, QStringList& n
 {
     const QSet<QString> listed = m_model->Names();
     QStringList known;
+    QStringList fresh;
+    for (const QString& name : std::as_const(names))
+        (listed.contains(name) ? known : fresh).append(name);
+    if (known.size() > ManyChanges && !removeGoneRows(known))
+        return false;
+    std::vector<platform::FileInfo> found; // without those that came and went
+    QElapsedTimer slice;
+    slice.start();
+    qsizetype looked = 0;
+    while (looked < fresh.size() && (looked == 0 || slice.elapsed() < m_lookupSliceMs)) {
+        platform::statNames(m_listedDirectory, fresh.mid(looked, LookupStep), found);
+        looked += LookupStep;
+    }
+    if (looked < fresh.size()) {
+        m_namesLeft = fresh.mid(looked);
+        m_applyRest->start();
+    }
     std::vector<FileListRecord> added;
-    for (const QString& name : std::as_const(names)) {
-        if (listed.contains(name)) {
-            known.append(name);
-            continue;
-        }
-        platform::FileInfo info;
-        if (!platform::statPath(m_listedDirectory + name, info))
-            continue; // came and went
+    added.reserve(found.size());
+    for (const platform::FileInfo& info : found) {
         const int wanted = filter.RowsFor(info);
         if (wanted > 0)
             noteMountPoint(info);
         for (int i = 0; i < wanted; ++i)
             added.push_back(FileListFilter::RecordOf(info));
     }
-    if (known.size() > ManyChanges)
-        return false;
     m_model->InsertEntries(std::move(added));
     names = known; // what is left to look at name by name
     return true;
+}
+
+bool TQvFilelistView28::removeGoneRows(QStringList& known)
+{
+    std::vector<platform::FileInfo> present;
+    if (!platform::statNames(m_listedDirectory, known, present))
+        return false;
+    QSet<QString> gone(known.cbegin(), known.cend());
+    known.clear();
+    for (const platform::FileInfo& info : present) {
+        gone.remove(info.name);
+        known.append(info.name);
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < m_model->EntryCount(); ++row)
+        if (!m_model->Record(row).isParent() && gone.contains(m_model->Name(row)))
+            rows.push_back(row);
+    m_model->RemoveEntries(rows);
+    return known.size() <= ManyChanges;
 }
 
 void TQvFilelistView28::renameRows(const FileListFilter& filter, const QString& from,
