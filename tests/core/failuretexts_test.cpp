@@ -27,8 +27,9 @@ TEST(DesktopFailureText, EveryCodeSaysSomethingAndNamesItsSubject)
                                      QStringLiteral("gio: Zugriff verweigert"));
         const QString text = desktopFailureText(failure);
         EXPECT_FALSE(text.trimmed().isEmpty());
-        if (text.contains(QStringLiteral("/tmp/")))
+        if (text.contains(QStringLiteral("/tmp/"))) {
             EXPECT_TRUE(text.contains(Hostile)) << qPrintable(text);
+        }
     }
     // The parts each code names: the system's reason, a number, the program's words.
     const struct

@@ -109,8 +109,9 @@ TEST(FileListTypes, RowsAnswerAtOnceAndTheirTypesComeInBatches)
         const QMimeType type = expectedType(*model, row);
         EXPECT_EQ(typeText(*model, row), TypeNameOf(type).left(80))
             << model->Name(row).toStdString();
-        if (!model->IsFolder(row))
+        if (!model->IsFolder(row)) {
             EXPECT_EQ(model->LoadedEntry(row).ImageIndex, MimeIconIndex(type)) << row;
+        }
     }
     // Everything came from the thread, each key looked up once: 300 endings, the
     // shared ".txt", ".png" and ".tar.gz", 3 names without an ending, the folder type.
@@ -155,10 +156,11 @@ TEST(FileListTypes, DestroyingTheModelWithLookupsQueued)
         const quint64 before = TypeLoader::LookupsInAll();
         for (int row = 0; row < model->EntryCount(); ++row)
             iconKey(*model, row);
-        if (waitForAnswers == 1) // answers on their way, not delivered
+        if (waitForAnswers == 1) { // answers on their way, not delivered
             QThread::msleep(20);
-        else if (waitForAnswers == 2) // some delivered, more queued
-            QTest::qWaitFor([&] { return !typeText(*model, 10).isEmpty(); });
+        } else if (waitForAnswers == 2) { // some delivered, more queued
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !typeText(*model, 10).isEmpty(); }));
+        }
         model.reset();
         EXPECT_LT(TypeLoader::LookupsInAll() - before, quint64(Endings)) << waitForAnswers;
         QCoreApplication::processEvents();

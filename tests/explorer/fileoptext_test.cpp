@@ -20,8 +20,9 @@ TEST(FileOpFailureText, EveryKindNamesItsPathAndReason)
         const QString text = fileOpFailureText(
             FileOpFailure(what, path, target, EACCES, platform::CopyStatus::SourceChanged));
         EXPECT_FALSE(text.isEmpty());
-        if (what != FileOpFailure::What::OneRenameOnly)
+        if (what != FileOpFailure::What::OneRenameOnly) {
             EXPECT_TRUE(text.contains(path)) << qPrintable(text);
+        }
     }
     const QString q = QStringLiteral("\"");
     const struct
