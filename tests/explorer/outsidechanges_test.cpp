@@ -250,7 +250,8 @@ TEST(OutsideChanges, ALargeBatchComesInSlices)
     EXPECT_GT(first, 0);
     EXPECT_LT(first, 700);
     ::unlink((tmp / "new699").constData()); // still to come
-    list.ApplyDiskChangesNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.EntryCount() >= parent + 1 + 699; }, 5000));
+    QTest::qWait(50);
 
     EXPECT_EQ(model.EntryCount(), parent + 1 + 699);
     EXPECT_TRUE(model.RowsNamed(QStringLiteral("new699")).isEmpty());

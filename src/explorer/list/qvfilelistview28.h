@@ -181,8 +181,9 @@ public:
     // rest wait for the next (20 ms by default; 0: one step of 256 names a turn).
     void SetLookupSlice(int milliseconds) { m_lookupSliceMs = milliseconds; }
     // Brings the rows up to date with the disk now, without waiting for the delay: the
-    // changes gathered so far applied row by row, or, where none are reported (watching
-    // off, the folder not watched), the folder listed anew.
+    // changes gathered so far applied row by row (of a very large batch of new names,
+    // one slice now and the rest in the next turns), or, where none are reported
+    // (watching off, the folder not watched), the folder listed anew.
     void ApplyDiskChangesNow();
 
     void CreateFileColumns();

@@ -65,10 +65,7 @@ void TQvFilelistView28::ApplyDiskChangesNow()
         return;
     }
     m_watcher->readPending();
-    do
-        applyDiskChanges();
-    while (!m_namesLeft.isEmpty());
-    m_applyRest->stop();
+    applyDiskChanges();
 }
 
 void TQvFilelistView28::folderChanged(const QString& dir)
