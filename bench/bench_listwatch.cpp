@@ -40,33 +40,17 @@ long rssKb()
 
 // Window-thread processor time of one change: the change itself is made by a shell
 // command outside the process and is not counted; waiting for the notification is
-// idle time and costs next to nothing.
-double measure(TQvFilelistView28& view, const std::string& command)
-{
-    QEventLoop loop;
-    QObject::connect(&view, &TQvFilelistView28::DiskChangesApplied, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, [&] {
-        std::printf("  (no notification for: %s)\n", command.c_str());
-        loop.quit();
-    });
-    bench::shell(command);
-    const double before = threadCpuMs();
-    loop.exec();
-    QApplication::processEvents(); // the redraw
-    return threadCpuMs() - before;
-}
-
-// The same for a change that arrives in several batches: until the list holds count
-// rows.
-double measureUntil(TQvFilelistView28& view, const std::string& command, int count)
+// idle time and costs next to nothing. A change that arrives in several batches is
+// waited for until the list holds count rows (any count: the first batch).
+double measure(TQvFilelistView28& view, const std::string& command, int count = -1)
 {
     QEventLoop loop;
     QObject::connect(&view, &TQvFilelistView28::DiskChangesApplied, &loop, [&] {
-        if (view.ItemCount() == count)
+        if (count < 0 || view.ItemCount() == count)
             loop.quit();
     });
     QTimer::singleShot(20000, &loop, [&] {
-        std::printf("  (%d rows, not %d, after: %s)\n", view.ItemCount(), count, command.c_str());
+        std::printf("  (not done after 20 s: %s)\n", command.c_str());
         loop.quit();
     });
     bench::shell(command);
@@ -122,8 +106,8 @@ int main(int argc, char** argv)
         rename.push_back(measure(view, "mv " + q + "/neu.txt " + q + "/anders.txt"));
         remove.push_back(measure(view, "rm " + q + "/anders.txt"));
         if (i < 5) {
-            many.push_back(measureUntil(view, manyNames + " | xargs touch", listed + 2000));
-            manyGone.push_back(measureUntil(view, manyNames + " | xargs rm", listed));
+            many.push_back(measure(view, manyNames + " | xargs touch", listed + 2000));
+            manyGone.push_back(measure(view, manyNames + " | xargs rm", listed));
         }
     }
     printFigure("outside touch of one file, window thread", touch);
