@@ -187,6 +187,12 @@ TEST(DirTreeOperations, RefusedCharactersEditingRulesAndDelete)
     p.open(p.base + QStringLiteral("/dst"));
     QTest::keyClick(&p.tree, Qt::Key_F2);
     ASSERT_NE(editorOf(p.tree), nullptr);
+    // What the user types stays while the node changes under the editor.
+    auto* typing = qobject_cast<QLineEdit*>(editorOf(p.tree));
+    ASSERT_NE(typing, nullptr);
+    typing->setText(QStringLiteral("getippt"));
+    p.tree.currentItem()->setToolTip(0, QStringLiteral("geändert"));
+    EXPECT_EQ(typing->text(), QStringLiteral("getippt"));
     QTest::keyClick(editorOf(p.tree), Qt::Key_Escape);
 
     // Delete: to the trash after the question; the parent is selected and listed.

@@ -173,10 +173,28 @@ TEST_F(ListOps, NewFolderNumbering)
     auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("Fotos"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_TRUE(fixture::exists(tmp / "Fotos"));
+    QTest::keyClick(editor, Qt::Key_Return); // the edit ends in the next turn of the loop
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture::exists(tmp / "Fotos"); }, 3000));
     EXPECT_FALSE(fixture::exists(tmp / "Neuer Ordner(3)"));
+}
+
+// What the user types in a name stays while the row changes under the editor (its type
+// and icon looked up meanwhile, new colours), and Enter renames to it.
+TEST_F(ListOps, ATypedNameOutlivesChangesOfItsRow)
+{
+    view->setCurrentIndex(view->ListModel()->index(row(QStringLiteral("a.txt")), 0));
+    view->RenameItem();
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("a.txt"));
+    editor->setText(QStringLiteral("neu.txt"));
+    FileListModel* model = view->ListModel();
+    Q_EMIT model->dataChanged(model->index(0, 0),
+                              model->index(model->rowCount() - 1, FileListModel::ColumnCount - 1),
+                              {Qt::DecorationRole, Qt::DisplayRole});
+    EXPECT_EQ(editor->text(), QStringLiteral("neu.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture::exists(tmp / "neu.txt"); }, 3000));
 }
 
 // Renaming in place: read-only files are refused, an existing name is reported, a

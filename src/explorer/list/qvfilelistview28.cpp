@@ -2,6 +2,7 @@
 
 #include "core/mask.h"
 #include "explorer/list/filelistfilter.h"
+#include "explorer/pane/nameeditdelegate.h"
 #include "explorer/pane/panecontroller.h"
 #include "explorer/pane/panelink.h"
 #include "explorer/shell/iconlist.h"
@@ -106,6 +107,7 @@ TQvFilelistView28::TQvFilelistView28(QWidget* parent) : QTreeView(parent)
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
+    setItemDelegate(new NameEditDelegate(this));
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

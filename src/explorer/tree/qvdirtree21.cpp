@@ -1,5 +1,6 @@
 #include "explorer/tree/qvdirtree21.h"
 
+#include "explorer/pane/nameeditdelegate.h"
 #include "explorer/pane/panecontroller.h"
 #include "explorer/pane/panelink.h"
 #include "explorer/shell/iconlist.h"
@@ -63,6 +64,7 @@ TQvDirTree21::TQvDirTree21(QWidget* parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setColumnCount(1);
     setUniformRowHeights(true);
+    setItemDelegate(new NameEditDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
