@@ -315,6 +315,50 @@ TEST_F(MainformFixture, TransferPreconditionsAndRun)
     EXPECT_FALSE(fixture::exists(dir / "src/a.txt"));
 }
 
+// A run of many files into the folder the watching target list shows: every file
+// arrives in it once, between the rows there were, in the order a fresh listing has,
+// and the user's mark stays.
+TEST_F(MainformFixture, ManyFilesArriveInTheWatchedTargetList)
+{
+    constexpr int Files = 1500;
+    fixture::makeDir(dir / "many");
+    QStringList sources;
+    for (int k = 0; k < Files; ++k) {
+        // In an order that spreads every batch over the whole list.
+        const QByteArray name = "f" + QByteArray::number(10000 + k * 7 % Files);
+        fixture::writeFile(dir / "many/" + name, "x");
+        sources.append(q(dir / "many/" + name));
+    }
+    for (const char* there : {"f10500x", "f11000x", "keep.txt"})
+        fixture::writeFile(dir / "dst/" + there, "y");
+    TQvFilelistView28* target = form->Zieldateien();
+    target->SetWatchChanges(true);
+    openTarget(dir / "dst");
+    const auto namesShown = [target] {
+        QStringList names;
+        for (int row = 0; row < target->ItemCount(); ++row)
+            names.append(target->ListModel()->Name(row));
+        return names;
+    };
+    const int before = target->ItemCount();
+    target->selectionModel()->select(
+        target->ListModel()->index(namesShown().indexOf(QStringLiteral("keep.txt")), 0),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form->Collection()->appendBatch(sources);
+
+    form->Aktionclick();
+    waitForTransfer(*form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target->ItemCount() >= before + Files; }, 10000));
+    QTest::qWait(100); // nothing more comes
+    const QStringList shown = namesShown();
+    EXPECT_EQ(shown.size(), before + Files);
+    EXPECT_EQ(target->SelectedRows().size(), 1);
+    EXPECT_EQ(target->ListModel()->Name(target->SelectedRows().value(0)),
+              QStringLiteral("keep.txt"));
+    target->UpdateFileList();
+    EXPECT_EQ(shown, namesShown());
+}
+
 // The menu item undoes the last run and shows both lists as they are then; while a run
 // goes on it cannot be chosen.
 TEST_F(MainformFixture, UndoFromTheMenuTakesTheRunBack)
