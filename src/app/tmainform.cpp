@@ -656,11 +656,6 @@ void Tmainform::Uebertragen(bool kopierend, const QSet<QString>& onlyLines, bool
 void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool umbenennen)
 {
     const QString target = m_zieldateien->Directory();
-    const SpaceCheck space = checkFreeSpace(*m_collection, target, !kopierend);
-    if (!space.passes) {
-        msg::ErrorBox(space.refusalText());
-        return;
-    }
     // The job works on the lines as they are now; what the user does to the list
     // meanwhile changes the list, not the run.
     QStringList snapshot;
@@ -682,14 +677,25 @@ void Tmainform::runTransfer(bool kopierend, const QSet<QString>& onlyLines, bool
     m_umbenennen = umbenennen;
     m_abbruch = false;
 
-    m_dateien->ShowList();
-    m_dateien->TransferStarted(int(snapshot.size()), space.totalBytes, !onlyLines.isEmpty());
+    m_space.reset();
     // Undoing while the run goes on would undo the last run's files under its feet.
     Item(QStringLiteral("Rueckgaengig"))->setEnabled(false);
 
     m_job = std::make_unique<TransferJob>(snapshot, target, options);
     TransferJob* job = m_job.get();
     job->setPacer(m_pacer);
+    // The free space is checked on the job's thread; the list window shows the run once
+    // it suffices.
+    job->setCheckSpaceFirst(true);
+    connect(job, &TransferJob::spaceChecked, this,
+            [this, lines = int(snapshot.size()),
+             rerun = !onlyLines.isEmpty()](const SpaceCheck& space) {
+                m_space = space;
+                if (!space.passes)
+                    return; // the job ends, and transferFinished says why
+                m_dateien->ShowList();
+                m_dateien->TransferStarted(lines, space.totalBytes, rerun);
+            });
     connect(job, &TransferJob::fileStarted, m_dateien.get(), &Tdateien::NextFile);
     connect(job, &TransferJob::fileProgress, m_dateien.get(), &Tdateien::FileProgress);
     connect(job, &TransferJob::lineTransferred, this, [this](const QString& line) {
@@ -721,6 +727,15 @@ void Tmainform::transferFinished(const TransferResult& result)
     m_job->wait();
     m_job.reset();
     Item(QStringLiteral("Rueckgaengig"))->setEnabled(true);
+    if (m_space && !m_space->passes) {
+        msg::ErrorBox(m_space->refusalText());
+        // A refused rerun ends the transfer its first run began; a refused first run
+        // recorded nothing and leaves the last run's undo as it was.
+        m_journal->finish();
+        m_journal.reset();
+        Q_EMIT TransferFinished();
+        return;
+    }
     // One line per reason of the lines that stayed.
     QStringList failures = m_dateien->TransferEnded();
     // The list shows what stayed and why: in front, before the closing box.

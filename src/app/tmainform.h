@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/transferengine.h"
+
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TransferJob;
 class TransferJournal;
-struct TransferResult;
 class CollectionList;
 class QAction;
 class QGroupBox;
@@ -158,6 +160,7 @@ private:
     // its options for the closing box.
     std::unique_ptr<TransferJournal> m_journal; // outlives the job that writes it
     std::unique_ptr<TransferJob> m_job;
+    std::optional<SpaceCheck> m_space; // the running job's free-space check, once it came
     bool m_kopierend = true;
     bool m_umbenennen = false;
     std::function<void()> m_pacer;

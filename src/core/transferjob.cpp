@@ -61,6 +61,7 @@ TransferJob::TransferJob(QStringList lines, QString target, TransferOptions opti
       m_options(std::move(options))
 {
     qRegisterMetaType<TransferResult>("TransferResult");
+    qRegisterMetaType<SpaceCheck>("SpaceCheck");
 }
 
 TransferJob::~TransferJob()
@@ -130,6 +131,16 @@ void TransferJob::run()
                          for (int row = first; row <= last; ++row)
                              Q_EMIT lineTransferred(list.line(row));
                      });
+    if (m_checkSpace) {
+        const SpaceCheck space = checkFreeSpace(list, m_target, !m_options.copy);
+        Q_EMIT spaceChecked(space);
+        if (!space.passes) {
+            TransferResult refused;
+            refused.left = list.count();
+            Q_EMIT finished(refused);
+            return;
+        }
+    }
     Hooks hooks(*this, list);
     const TransferResult result = Uebertragen(list, m_target, m_options, hooks);
     Q_EMIT finished(result);

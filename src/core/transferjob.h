@@ -47,8 +47,16 @@ public:
     // Called on the job's thread after each line, after fileDone: tests hold the job
     // there until they have made their edits. Set before start().
     void setPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
+    // Before the first line, checks the free space at the target as checkFreeSpace does
+    // (a move within the target's file system needs none) and tells spaceChecked; where
+    // it does not suffice, the job ends at once (finished, every line left). The check
+    // looks at every listed file, which on a share takes a while: here it keeps the
+    // receiver's thread free. Set before start().
+    void setCheckSpaceFirst(bool check) { m_checkSpace = check; }
 
 Q_SIGNALS:
+    // With setCheckSpaceFirst, before anything else.
+    void spaceChecked(const SpaceCheck& space);
     // The line went (copied, moved, or there already with the same bytes).
     void lineTransferred(const QString& line);
     void lineFailed(const QString& line, const QString& reason);
@@ -78,4 +86,5 @@ private:
     std::condition_variable m_answered;
     std::optional<bool> m_answer;
     std::function<void()> m_pacer;
+    bool m_checkSpace = false;
 };

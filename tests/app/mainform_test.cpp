@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +314,40 @@ TEST_F(MainformFixture, TransferPreconditionsAndRun)
     EXPECT_EQ(fixture::readFile(dir / "dst" + dir.path() + "src/a.txt"), "aaaa");
     EXPECT_EQ(fixture::readFile(dir / "dst" + dir.path() + "src/sub/d.txt"), "ddd");
     EXPECT_FALSE(fixture::exists(dir / "src/a.txt"));
+}
+
+// Where the target's file system cannot take the listed files, the run is refused
+// before any file: the box says how much is needed and there, the line stays, nothing
+// is written, and Undo can be chosen again.
+TEST_F(MainformFixture, NotEnoughFreeSpaceRefusesTheRun)
+{
+    const QByteArray mnt = dir / "small";
+    fixture::makeDir(mnt);
+    if (::mount("tmpfs", mnt.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        QByteArray dir;
+        ~Unmount() { ::umount2(dir.constData(), MNT_DETACH); }
+    } unmount{mnt};
+    fixture::writeFile(dir / "src/big.bin", QByteArray(3 * 1024 * 1024, 'b'));
+    openTarget(mnt);
+    form->Collection()->appendBatch({q(dir / "src/big.bin")});
+
+    form->Aktionclick();
+    // Looked at on the job's thread: the window goes on meanwhile.
+    EXPECT_TRUE(form->TransferRunning());
+    EXPECT_TRUE(rec->shown.isEmpty());
+    waitForTransfer(*form);
+    ASSERT_FALSE(rec->shown.isEmpty());
+    EXPECT_EQ(rec->shown.last().title, QStringLiteral("Fehler"));
+    EXPECT_TRUE(rec->texts().last().startsWith(
+        QStringLiteral("Nicht ausreichend freier Speicher vorhanden\rBenötigt: 3072\rvorhanden: ")))
+        << qPrintable(rec->texts().last());
+    EXPECT_EQ(lines(), QStringList{q(dir / "src/big.bin")});
+    EXPECT_TRUE(fixture::names(mnt).isEmpty());
+    EXPECT_FALSE(form->Dateien()->isVisible());
+    EXPECT_TRUE(item("Rueckgaengig")->isEnabled());
 }
 
 // A run of many files into the folder the watching target list shows: every file

@@ -178,7 +178,7 @@ public:
     // How long change notifications are gathered before they are applied.
     void SetNotifyDelay(int milliseconds);
     // How long new names are looked up on disk in one turn of the event loop before the
-    // rest wait for the next (20 ms by default; 0: one step of 256 names a turn).
+    // rest wait for the next (10 ms by default; 0: one step of 256 names a turn).
     void SetLookupSlice(int milliseconds) { m_lookupSliceMs = milliseconds; }
     // Brings the rows up to date with the disk now, without waiting for the delay: the
     // changes gathered so far applied row by row (of a very large batch of new names,
@@ -408,7 +408,7 @@ private:
     platform::DirWatcher* m_watcher = nullptr;
     QStringList m_namesLeft;       // new names still to be looked up and put in
     QTimer* m_applyRest = nullptr; // looks them up in the next turn of the event loop
-    int m_lookupSliceMs = 20;
+    int m_lookupSliceMs = 10;
     TPaneController* m_controller = nullptr; // a child: deleted with the list
     QString m_directory = MyComputer;
     QString m_mask = QStringLiteral("*.*");
