@@ -49,6 +49,27 @@ QList<QByteArray> names(const QByteArray& dir);
 // Mounts a tmpfs of the given size at dir; false when mounting is not allowed here.
 bool mountTmpfs(const QByteArray& dir, const char* size);
 void unmount(const QByteArray& dir);
+// A tmpfs at dir for one scope, unmounted at its end even when a check fails midway.
+class ScopedTmpfs
+{
+public:
+    ScopedTmpfs(const QByteArray& dir, const char* size)
+        : m_dir(dir), m_mounted(mountTmpfs(dir, size))
+    {
+    }
+    ~ScopedTmpfs()
+    {
+        if (m_mounted)
+            unmount(m_dir);
+    }
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_dir;
+    bool m_mounted;
+};
 // Names that must survive every operation byte for byte: not UTF-8, line breaks, the
 // longest name allowed.
 QList<QByteArray> awkwardNames();

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -81,14 +80,9 @@ TEST_P(DurableMove, EverySourceGoesAfterASyncThatCoversItsCopy)
     TempDir tmp;
     // The sources on a tmpfs of their own, the target in the test folder on the disk.
     const QByteArray mnt = tmp / "mnt";
-    fixture::makeDir(mnt);
-    if (::mount("tmpfs", mnt.constData(), "tmpfs", 0, "size=16m") != 0)
+    const fixture::ScopedTmpfs mounted(mnt, "16m");
+    if (!mounted.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount
-    {
-        QByteArray dir;
-        ~Unmount() { ::umount2(dir.constData(), MNT_DETACH); }
-    } unmount{mnt};
 
     QByteArray list;
     // More than one batch: the sync of the first runs while the rest are copied.

@@ -23,7 +23,6 @@
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,14 +321,9 @@ TEST_F(MainformFixture, TransferPreconditionsAndRun)
 TEST_F(MainformFixture, NotEnoughFreeSpaceRefusesTheRun)
 {
     const QByteArray mnt = dir / "small";
-    fixture::makeDir(mnt);
-    if (::mount("tmpfs", mnt.constData(), "tmpfs", 0, "size=1m") != 0)
+    const fixture::ScopedTmpfs mounted(mnt, "1m");
+    if (!mounted.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount
-    {
-        QByteArray dir;
-        ~Unmount() { ::umount2(dir.constData(), MNT_DETACH); }
-    } unmount{mnt};
     fixture::writeFile(dir / "src/big.bin", QByteArray(3 * 1024 * 1024, 'b'));
     openTarget(mnt);
     form->Collection()->appendBatch({q(dir / "src/big.bin")});

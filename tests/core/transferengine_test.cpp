@@ -720,8 +720,9 @@ TEST_P(Transfer, AbortAfterTheThirdOfFive)
     hooks.onAfterFile = [&](int files) { hooks.abortFlag = files == 3; };
     const TransferResult r = run(list, dst, {}, hooks);
     EXPECT_TRUE(r.aborted);
-    if (jobs == 1)
+    if (jobs == 1) {
         EXPECT_EQ(r.transferred, 3);
+    }
     EXPECT_GE(r.transferred, 3);
     EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(r.left, 5 - r.transferred);
@@ -953,8 +954,9 @@ TEST_P(Transfer, AbortLeavesTheUntriedLinesAndNothingHalfWritten)
                 const QByteArray name = "f" + QByteArray::number(i);
                 const bool arrived = fixture::exists(dst + name);
                 EXPECT_EQ(list.contains(lines[i]), !arrived) << name.constData();
-                if (arrived)
+                if (arrived) {
                     EXPECT_EQ(fixture::readFile(dst + name), fixture::readFile(src + name));
+                }
                 there += arrived;
                 const bool asked = !onlySome || i % 2 == 0;
                 stillListed += asked && !arrived;
@@ -974,8 +976,9 @@ TEST_P(Transfer, AbortLeavesTheUntriedLinesAndNothingHalfWritten)
             EXPECT_EQ(r.failed, hooks.failed.size());
             EXPECT_EQ(r.failed + r.left, stillListed);
             EXPECT_EQ(r.left, untried);
-            if (!stopRunning)
+            if (!stopRunning) {
                 EXPECT_EQ(r.failed, 0);
+            }
         }
     }
 }

@@ -131,9 +131,10 @@ TEST_F(ShareMountTest, AnswersGiosQuestions)
             << c.label << " "
             << qPrintable(desktopFailureText(finished[0][1].value<DesktopFailure>()));
         EXPECT_EQ(retries, c.retries) << c.label;
-        if (!retries.isEmpty())
+        if (!retries.isEmpty()) {
             EXPECT_EQ(message, QStringLiteral("Authentication Required\nEnter user and password "
                                               "for share “priv” on “srv”:"));
+        }
         QStringList got = record();
         got.removeFirst(); // ARGS
         EXPECT_EQ(got, c.answers) << c.label;
@@ -176,9 +177,10 @@ TEST_F(ShareMountTest, ReasonsChoicesAndGuestLogin)
         EXPECT_EQ(offered, (QStringList{"Log In Anyway", "Cancel Login"}));
         EXPECT_EQ(finished[0][0].toBool(), choice == 0);
         EXPECT_EQ(record().last(), QStringLiteral("ANSWER %1").arg(choice + 1));
-        if (choice == 1)
+        if (choice == 1) {
             EXPECT_EQ(desktopFailureText(finished[0][1].value<DesktopFailure>()),
                       QStringLiteral("gio: sftp://srv/: Login dialog cancelled"));
+        }
     }
     {
         forgetRecord();
