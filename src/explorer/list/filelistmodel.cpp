@@ -771,17 +771,26 @@ void FileListModel::moveIntoOrder(const std::vector<int>& order)
             to = from;
         }
     }
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from)
-        to.append(this->index(newRow[std::size_t(index.row())], index.column()));
-    changePersistentIndexList(from, to);
+    endLayoutChange([&newRow](int row) { return newRow[std::size_t(row)]; },
+                    QAbstractItemModel::VerticalSortHint);
+}
+
+void FileListModel::endLayoutChange(const std::function<int(int)>& newRow,
+                                    QAbstractItemModel::LayoutChangeHint hint)
+{
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const int row = newRow(index.row());
+        after.append(row < 0 ? QModelIndex() : this->index(row, index.column()));
+    }
+    changePersistentIndexList(before, after);
     // Rows waiting for a type are somewhere else now; the view draws every row it shows
     // again, which asks for them at their new places.
     for (AskedRows& rows : m_typesAsked)
         rows = AskedRows();
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, hint);
 }
 
 namespace {
@@ -940,18 +949,9 @@ void FileListModel::mergeEntries(std::vector<FileListRecord> entries,
         m_entries[--to] = std::move(entries[e - 1]);
     }
     // An old row moves down by the number of entries placed at or before it.
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        const auto shift =
-            std::upper_bound(places.begin(), places.end(), index.row()) - places.begin();
-        after.append(this->index(index.row() + int(shift), index.column()));
-    }
-    changePersistentIndexList(before, after);
-    for (AskedRows& rows : m_typesAsked)
-        rows = AskedRows(); // asked again where the view draws them
-    Q_EMIT layoutChanged();
+    endLayoutChange([&places](int row) {
+        return row + int(std::upper_bound(places.begin(), places.end(), row) - places.begin());
+    });
 }
 
 void FileListModel::PrepareTypesInBackground()
@@ -1022,19 +1022,10 @@ void FileListModel::compactEntries(const std::vector<int>& rows)
     }
     m_entries.resize(to);
     // A row that stays moves up by the number of rows removed before it.
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        const auto at = std::lower_bound(rows.begin(), rows.end(), index.row());
-        const bool removed = at != rows.end() && *at == index.row();
-        after.append(removed ? QModelIndex()
-                             : this->index(index.row() - int(at - rows.begin()), index.column()));
-    }
-    changePersistentIndexList(before, after);
-    for (AskedRows& asked : m_typesAsked)
-        asked = AskedRows(); // asked again where the view draws them
-    Q_EMIT layoutChanged();
+    endLayoutChange([&rows](int row) {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+        return at != rows.end() && *at == row ? -1 : row - int(at - rows.begin());
+    });
 }
 
 int FileListModel::ReplaceEntry(int row, FileListRecord entry)

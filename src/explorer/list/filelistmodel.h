@@ -307,6 +307,11 @@ private:
     void mergeEntries(std::vector<FileListRecord> entries, const std::vector<int>& places);
     // Drops the rows (rising) in one pass; persistent indexes of the others move up.
     void compactEntries(const std::vector<int>& rows);
+    // Ends a change begun with layoutAboutToBeChanged: each persistent index moves to
+    // newRow(its row), or goes where that is -1, and rows waiting for a type ask again.
+    void endLayoutChange(
+        const std::function<int(int)>& newRow,
+        QAbstractItemModel::LayoutChangeHint hint = QAbstractItemModel::NoLayoutChangeHint);
     // Up to this many separate places an insert or a removal goes as rows.
     static constexpr std::size_t FewRanges = 8;
     // The comparisons of Sort for one pair: ascending, and in the current direction.

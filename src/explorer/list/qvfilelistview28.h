@@ -394,14 +394,18 @@ private:
     // of time (the rest are left for the next turn); names keeps those that are listed.
     // False when so many listed ones changed that a listing anew is quicker.
     bool addManyRows(const FileListFilter& filter, QStringList& names);
-    // Removes the rows of the listed names that are gone from disk, all at once; known
-    // keeps those still there. False when too many of those are left to look at one by
-    // one (a listing anew is quicker).
-    bool removeGoneRows(QStringList& known);
+    // Brings the rows of many listed names up to date with one look at each: those gone
+    // from disk all removed at once, the others shown as they are now. False, changing
+    // nothing, when too many are still there to update one by one (a listing anew is
+    // quicker).
+    bool applyListedRows(const FileListFilter& filter, const QStringList& known);
     // The rows of from show to now (a rename on disk), marks and all.
     void renameRows(const FileListFilter& filter, const QString& from, const QString& to);
     // Inserts, updates or removes the rows of name as the disk and the filter have it.
     void updateRows(const FileListFilter& filter, const QString& name);
+    // The same for what a look at name found (nullptr: it is gone).
+    void showRows(const FileListFilter& filter, const QString& name,
+                  const platform::FileInfo* found);
     void patternsChanged();
 
     FileListModel* m_model = nullptr;

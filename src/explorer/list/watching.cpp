@@ -172,8 +172,11 @@ bool TQvFilelistView28::addManyRows(const FileListFilter& filter, QStringList& n
     QStringList fresh;
     for (const QString& name : std::as_const(names))
         (listed.contains(name) ? known : fresh).append(name);
-    if (known.size() > ManyChanges && !removeGoneRows(known))
-        return false;
+    if (known.size() > ManyChanges) {
+        if (!applyListedRows(filter, known))
+            return false;
+        known.clear();
+    }
     std::vector<platform::FileInfo> found; // without those that came and went
     QElapsedTimer slice;
     slice.start();
@@ -200,23 +203,23 @@ bool TQvFilelistView28::addManyRows(const FileListFilter& filter, QStringList& n
     return true;
 }
 
-bool TQvFilelistView28::removeGoneRows(QStringList& known)
+bool TQvFilelistView28::applyListedRows(const FileListFilter& filter, const QStringList& known)
 {
     std::vector<platform::FileInfo> present;
-    if (!platform::statNames(m_listedDirectory, known, present))
+    if (!platform::statNames(m_listedDirectory, known, present) ||
+        qsizetype(present.size()) > ManyChanges)
         return false;
     QSet<QString> gone(known.cbegin(), known.cend());
-    known.clear();
-    for (const platform::FileInfo& info : present) {
+    for (const platform::FileInfo& info : present)
         gone.remove(info.name);
-        known.append(info.name);
-    }
     std::vector<int> rows;
     for (int row = 0; row < m_model->EntryCount(); ++row)
         if (!m_model->Record(row).isParent() && gone.contains(m_model->Name(row)))
             rows.push_back(row);
     m_model->RemoveEntries(rows);
-    return known.size() <= ManyChanges;
+    for (const platform::FileInfo& info : present)
+        showRows(filter, info.name, &info);
+    return true;
 }
 
 void TQvFilelistView28::renameRows(const FileListFilter& filter, const QString& from,
@@ -239,17 +242,23 @@ void TQvFilelistView28::updateRows(const FileListFilter& filter, const QString& 
 {
     platform::FileInfo info;
     const bool present = platform::statPath(m_listedDirectory + name, info);
-    const int wanted = present ? filter.RowsFor(info) : 0;
+    showRows(filter, name, present ? &info : nullptr);
+}
+
+void TQvFilelistView28::showRows(const FileListFilter& filter, const QString& name,
+                                 const platform::FileInfo* found)
+{
+    const int wanted = found ? filter.RowsFor(*found) : 0;
     if (wanted > 0)
-        noteMountPoint(info);
+        noteMountPoint(*found);
     QList<int> rows = m_model->RowsNamed(name);
     while (rows.size() > wanted)
         m_model->RemoveEntry(rows.takeLast());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         // A replaced row may move past the others of its name: look them up again.
         const QList<int> now = m_model->RowsNamed(name);
-        m_model->ReplaceEntry(now.value(i, now.last()), FileListFilter::RecordOf(info));
+        m_model->ReplaceEntry(now.value(i, now.last()), FileListFilter::RecordOf(*found));
     }
     for (int i = int(rows.size()); i < wanted; ++i)
-        m_model->InsertEntry(FileListFilter::RecordOf(info));
+        m_model->InsertEntry(FileListFilter::RecordOf(*found));
 }
