@@ -162,8 +162,15 @@ TEST(FileListTypes, DestroyingTheModelWithLookupsQueued)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !typeText(*model, 10).isEmpty(); }));
         }
         model.reset();
-        EXPECT_LT(TypeLoader::LookupsInAll() - before, quint64(Endings)) << waitForAnswers;
+        const quint64 atReset = TypeLoader::LookupsInAll();
+        // Right after the asking, most lookups were still queued and are dropped; after
+        // the first answers a fast machine may have done them all.
+        if (waitForAnswers < 2) {
+            EXPECT_LT(atReset - before, quint64(Endings)) << waitForAnswers;
+        }
+        QThread::msleep(50);
         QCoreApplication::processEvents();
+        EXPECT_EQ(TypeLoader::LookupsInAll(), atReset) << waitForAnswers;
     }
 }
 
