@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QMap>
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -109,6 +110,51 @@ TEST(FileSystem, ListFoldersGivesFoldersAndLinksToThemOnly)
     EXPECT_EQ(byName[".hidden-sub"].attributes, quint32(AttrDirectory | AttrHidden));
     EXPECT_TRUE(byName["link-to-sub"].isLink);
     EXPECT_FALSE(listFolders(q(dir / "missing"), [](FileInfo&) {}));
+}
+
+// Names looked up inside one folder: each as a listing describes it (links followed, a
+// dangling one as itself), awkward bytes included; gone names left out; and nothing
+// that would lead out of the folder ("..", a path with a slash, an empty name).
+TEST(FileSystem, StatNamesStaysInsideItsFolder)
+{
+    TempDir dir;
+    fixture::makeDir(dir / "in");
+    fixture::writeFile(dir / "in/.hidden", "abc");
+    fixture::writeFile(dir / "outside.txt", "outside");
+    ASSERT_EQ(::symlink("../outside.txt", (dir / "in/link").constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "in/dangling").constData()), 0);
+    for (const QByteArray& name : AwkwardNames)
+        fixture::writeFile(dir / "in/" + name, name);
+    QStringList names{QStringLiteral(".hidden"),
+                      QStringLiteral("link"),
+                      QStringLiteral("dangling"),
+                      QStringLiteral("gone"),
+                      QStringLiteral(".."),
+                      QStringLiteral("."),
+                      QStringLiteral("../outside.txt"),
+                      QString()};
+    for (const QByteArray& name : AwkwardNames)
+        names.append(q(name));
+
+    std::vector<FileInfo> found;
+    ASSERT_TRUE(statNames(q(dir / "in"), names, found));
+    QMap<QByteArray, FileInfo> byName;
+    for (const FileInfo& info : found)
+        byName.insert(encodeName(info.name), info);
+    QList<QByteArray> expected{".hidden", "dangling", "link"};
+    expected += AwkwardNames;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(byName.keys(), expected);
+    EXPECT_EQ(byName[".hidden"].size, 3);
+    EXPECT_TRUE(byName[".hidden"].attributes & AttrHidden);
+    EXPECT_TRUE(byName["link"].isLink);
+    EXPECT_EQ(byName["link"].size, 7); // the file it leads to
+    EXPECT_TRUE(byName["dangling"].isLink);
+    for (const QByteArray& name : AwkwardNames)
+        EXPECT_EQ(byName[name].size, name.size()) << name.constData();
+    found.clear();
+    EXPECT_FALSE(statNames(q(dir / "missing"), names, found));
+    EXPECT_TRUE(found.empty());
 }
 
 // A folder larger than one batch of the listing, whose lookups are shared between two
